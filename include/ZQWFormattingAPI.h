@@ -1,0 +1,95 @@
+/*
+ * ZQWFormattingAPI - formatting plug-in for vehicle-diagnostics hosts.
+ *
+ * The host hands the plug-in raw values read from a control unit (as a rule the
+ * hexadecimal digits of the bytes received, two per byte) and displays the texts
+ * it gets back. The whole interface is the five functions below; call them in
+ * this order:
+ *
+ *   1. GetNbFunction() and GetFunctionIDList() to learn the catalogue, then
+ *      FreeArray() to give the list back;
+ *   2. FunctionCall() any number of times, each successful call (ZQW_STATUS_OK)
+ *      followed by FreeData() on the buffer it handed out.
+ *
+ * Every buffer the plug-in hands out is allocated by the plug-in and must be
+ * released by the plug-in's own FreeArray()/FreeData(), never by the host's
+ * allocator. Texts are 8-bit, NUL-terminated and passed through byte for byte.
+ * Every function may be called from several threads at once.
+ */
+#ifndef ZQW_FORMATTING_API_H
+#define ZQW_FORMATTING_API_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define ZQW_CALL __cdecl
+#if defined(ZQW_BUILDING_LIBRARY)
+#define ZQW_EXPORT __declspec(dllexport)
+#else
+#define ZQW_EXPORT __declspec(dllimport)
+#endif
+#else
+#define ZQW_CALL
+#if defined(ZQW_BUILDING_LIBRARY)
+#define ZQW_EXPORT __attribute__((visibility("default")))
+#else
+#define ZQW_EXPORT
+#endif
+#endif
+
+/* Status: the result of FunctionCall(). */
+#define ZQW_STATUS_OK 0               /* the output buffer was handed out */
+#define ZQW_STATUS_UNKNOWN_FUNCTION 1 /* the function identifier is not registered */
+#define ZQW_STATUS_FAILURE 2          /* a null argument, or the input was refused */
+
+/* ErrorCode: the detail written through FunctionCall()'s last argument. */
+#define ZQW_ERROR_NONE 0             /* success (a date out of range shows the error label) */
+#define ZQW_ERROR_INTERNAL (-1)      /* the call failed inside the plug-in (out of memory) */
+#define ZQW_ERROR_NULL_ARGUMENT (-2) /* the identifier, the input or the output pointer is null */
+#define ZQW_ERROR_BAD_LENGTH (-3)    /* the input has a length the function does not accept */
+#define ZQW_ERROR_UNREADABLE_FIELD (-4) /* a field of the input is not a number or not a symbol */
+#define ZQW_ERROR_UNKNOWN_FUNCTION 67   /* the function identifier is not registered */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Number of formatting functions; the same number comes with GetFunctionIDList(). */
+ZQW_EXPORT int32_t ZQW_CALL GetNbFunction(void);
+
+/*
+ * Hands out the function identifiers in ascending byte order: *list receives an
+ * array of *count NUL-terminated texts, all allocated by the plug-in. Give the
+ * list back with FreeArray(list, *count). If either pointer is null nothing is
+ * written and nothing is allocated; if memory runs out, nothing is written.
+ */
+ZQW_EXPORT void ZQW_CALL GetFunctionIDList(char*** list, int32_t* count);
+
+/*
+ * Releases a list handed out by GetFunctionIDList(): its first `count` texts
+ * (none for a count of 0 or less) and the array, then sets *list to null.
+ * Does nothing if `list` is null.
+ */
+ZQW_EXPORT void ZQW_CALL FreeArray(char*** list, int32_t count);
+
+/*
+ * Runs the formatting function `functionId` on `input`. On ZQW_STATUS_OK,
+ * *output receives a new NUL-terminated buffer allocated by the plug-in, to be
+ * released with FreeData(). On any other status *output is left as it was, so
+ * set it to null before the call. *errorCode receives one of the ZQW_ERROR_
+ * values. With a null errorCode nothing at all is written.
+ */
+ZQW_EXPORT int32_t ZQW_CALL FunctionCall(const char* functionId, const char* input, char** output,
+                                         int32_t* errorCode);
+
+/*
+ * Releases a buffer handed out by FunctionCall(). Does nothing if `output` or
+ * *output is null; *output itself is left as it was and must not be used again.
+ */
+ZQW_EXPORT void ZQW_CALL FreeData(char** output);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZQW_FORMATTING_API_H */

@@ -1,0 +1,128 @@
+// The five functions of the C interface. This is the one place where a failure
+// inside the module (an exception, memory that runs out) is caught and turned
+// into a Status and an ErrorCode: nothing crosses into the host.
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <memory_resource>
+#include <new>
+#include <string_view>
+
+#include "ZQWFormattingAPI.h"
+#include "registry.h"
+
+namespace {
+
+using zqw::C_ZQWFormattingAPI;
+using zqw::ErrorCode;
+using zqw::Status;
+
+// Stack room for a call's output text: the outputs of every function but the
+// two that grow with their input fit, so a call allocates only the buffer it
+// hands out.
+constexpr std::size_t kOutputArenaSize = 256;
+
+// A NUL-terminated copy of `text` for the host, released by FreeData.
+char* CopyToHostBuffer(std::string_view text) {
+  auto* buffer = new char[text.size() + 1];
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  return buffer;
+}
+
+// Releases an identifier list up to its first null entry; the list handed out
+// always ends with one, so a host that passes too large a count to FreeArray
+// cannot make it read past the array.
+void ReleaseIdentifiers(char** ids, std::int32_t count) {
+  for (std::int32_t i = 0; i < count && ids[i] != nullptr; ++i) {
+    delete[] ids[i];
+    ids[i] = nullptr;
+  }
+  delete[] ids;
+}
+
+char** CopyIdentifiers() {
+  const auto functions = C_ZQWFormattingAPI::Functions();
+  const auto count = static_cast<std::int32_t>(functions.size());
+  auto ids = std::make_unique<char*[]>(functions.size() + 1);  // all null
+  try {
+    for (std::size_t i = 0; i < functions.size(); ++i) ids[i] = CopyToHostBuffer(functions[i].id);
+  } catch (...) {
+    ReleaseIdentifiers(ids.release(), count);
+    throw;
+  }
+  return ids.release();
+}
+
+constexpr std::int32_t ToHost(Status status) {
+  return static_cast<std::int32_t>(status);
+}
+constexpr std::int32_t ToHost(ErrorCode error) {
+  return static_cast<std::int32_t>(error);
+}
+
+}  // namespace
+
+extern "C" {
+
+ZQW_EXPORT std::int32_t ZQW_CALL GetNbFunction(void) {
+  return static_cast<std::int32_t>(C_ZQWFormattingAPI::Functions().size());
+}
+
+ZQW_EXPORT void ZQW_CALL GetFunctionIDList(char*** list, std::int32_t* count) {
+  if (list == nullptr || count == nullptr) return;
+  try {
+    *list = CopyIdentifiers();
+    *count = GetNbFunction();
+  } catch (...) {
+    // Out of memory: nothing was handed out and nothing is written.
+  }
+}
+
+ZQW_EXPORT void ZQW_CALL FreeArray(char*** list, std::int32_t count) {
+  if (list == nullptr) return;
+  if (*list != nullptr) ReleaseIdentifiers(*list, count);
+  *list = nullptr;
+}
+
+ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char* input,
+                                              char** output, std::int32_t* errorCode) {
+  if (output == nullptr) {
+    if (errorCode != nullptr) *errorCode = ToHost(ErrorCode::kNullArgument);
+    return ToHost(Status::kFailure);
+  }
+  if (errorCode == nullptr) return ToHost(Status::kFailure);
+  if (functionId == nullptr || input == nullptr) {
+    *errorCode = ToHost(ErrorCode::kNullArgument);
+    return ToHost(Status::kFailure);
+  }
+  *errorCode = ToHost(ErrorCode::kPending);
+  try {
+    std::array<std::byte, kOutputArenaSize> arena;
+    // The upstream is named, not taken from the process-wide default, which
+    // a C++ host may have replaced.
+    std::pmr::monotonic_buffer_resource resource(arena.data(), arena.size(),
+                                                 std::pmr::new_delete_resource());
+    zqw::OutputText text(&resource);
+    ErrorCode error = ErrorCode::kPending;
+    const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
+    // The host sees a buffer only with Status 0, and sees the ErrorCode of
+    // the call only once that buffer exists.
+    if (status == Status::kOk) *output = CopyToHostBuffer(text);
+    *errorCode = ToHost(error);
+    return ToHost(status);
+  } catch (...) {
+    // Memory ran out (or another failure) inside the call: *errorCode still
+    // holds ZQW_ERROR_INTERNAL and *output is untouched.
+    return ToHost(Status::kFailure);
+  }
+}
+
+ZQW_EXPORT void ZQW_CALL FreeData(char** output) {
+  if (output == nullptr) return;
+  delete[] * output;
+}
+
+}  // extern "C"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory_resource>
+#include <string>
+#include <string_view>
+
+#include "ZQWFormattingAPI.h"
+
+namespace zqw {
+
+// The result of a formatting call, as FunctionCall returns it.
+enum class Status : std::int32_t {
+  kOk = ZQW_STATUS_OK,
+  kUnknownFunction = ZQW_STATUS_UNKNOWN_FUNCTION,
+  kFailure = ZQW_STATUS_FAILURE,
+};
+
+// The detail of a formatting call, as FunctionCall writes it for the host.
+enum class ErrorCode : std::int32_t {
+  kNone = ZQW_ERROR_NONE,
+  kPending = ZQW_ERROR_INTERNAL,  // written before dispatch; stays if the call fails inside
+  kNullArgument = ZQW_ERROR_NULL_ARGUMENT,
+  kBadLength = ZQW_ERROR_BAD_LENGTH,
+  kUnreadableField = ZQW_ERROR_UNREADABLE_FIELD,
+  kUnknownFunction = ZQW_ERROR_UNKNOWN_FUNCTION,
+};
+
+// The text a formatter writes. FunctionCall backs it with a buffer on its own
+// stack, so that short outputs cost no heap allocation; longer ones spill to
+// the heap.
+using OutputText = std::pmr::string;
+
+// The contract of every formatting function: `output` is empty on entry and
+// `error` holds ErrorCode::kPending. The handler returns kOk with `error` set
+// to kNone and the result in `output`, or kFailure with `error` set to
+// kBadLength or kUnreadableField (what it left in `output` is then discarded).
+// It writes `error` last, so that an exception thrown before leaves kPending.
+// Handlers catch nothing.
+using FormatHandler = Status (*)(std::string_view input, OutputText& output, ErrorCode& error);
+
+// Ends a refused call: the one way a handler fails.
+inline Status Refuse(ErrorCode& error, ErrorCode reason) {
+  error = reason;
+  return Status::kFailure;
+}
+
+// Ends a successful call.
+inline Status Succeed(ErrorCode& error) {
+  error = ErrorCode::kNone;
+  return Status::kOk;
+}
+
+}  // namespace zqw

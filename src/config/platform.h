@@ -1,0 +1,27 @@
+#pragma once
+
+// The few things the configuration needs from the operating system, one
+// implementation file per platform (platform_posix.cpp, platform_win32.cpp).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zqw::platform {
+
+// Designates a loaded module: on Windows its HMODULE, elsewhere any address
+// inside it.
+using ModuleHandle = const void*;
+
+// The module's full path, as GetModuleFileNameA gives it (absolute, whatever
+// path the host loaded it by), or nullopt if the platform cannot tell.
+std::optional<std::string> ModuleFileName(ModuleHandle module);
+
+// GetPrivateProfileStringA: copies the value of `key` in `section` of the INI
+// file at `path` (or `defaultValue` if the file, section or key is missing)
+// into `buffer`, NUL-terminated and cut to `size` - 1 characters, and returns
+// the number of characters copied.
+std::uint32_t ReadProfileString(const char* section, const char* key, const char* defaultValue,
+                                char* buffer, std::uint32_t size, const char* path);
+
+}  // namespace zqw::platform

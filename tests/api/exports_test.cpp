@@ -1,0 +1,160 @@
+// The C interface as a host sees it: the library loaded at run time and its
+// five functions called by the rules of the header.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZQW_LEAK_CHECKING 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define ZQW_LEAK_CHECKING 1
+#endif
+#if ZQW_LEAK_CHECKING
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "plugin_library.h"
+#include "support/staged_plugin.h"
+
+namespace zqw::test {
+namespace {
+
+// The entries a host deliberately leaves allocated are no leak of the module.
+void IgnoreLeak([[maybe_unused]] const void* allocation) {
+#if ZQW_LEAK_CHECKING
+  __lsan_ignore_object(allocation);
+#endif
+}
+
+class Exports : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { library_ = new host::PluginLibrary(BuiltLibraryPath()); }
+  static void TearDownTestSuite() {
+    delete library_;
+    library_ = nullptr;
+  }
+  const host::PluginApi& api() const { return library_->api(); }
+
+  std::vector<std::string> ListIdentifiers() const {
+    char** list = nullptr;
+    std::int32_t count = -1;
+    api().getFunctionIdList(&list, &count);
+    EXPECT_NE(list, nullptr);
+    std::vector<std::string> ids(list, list + count);
+    api().freeArray(&list, count);
+    EXPECT_EQ(list, nullptr);
+    return ids;
+  }
+
+  static host::PluginLibrary* library_;
+};
+
+host::PluginLibrary* Exports::library_ = nullptr;
+
+TEST_F(Exports, ListHoldsEveryFunctionInByteOrder) {
+  const auto ids = ListIdentifiers();
+  EXPECT_EQ(static_cast<std::int32_t>(ids.size()), api().getNbFunction());
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << "not in ascending byte order";
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "API2_FORMAT1"), ids.end());
+}
+
+TEST_F(Exports, EveryListedIdentifierIsCallable) {
+  for (const auto& id : ListIdentifiers()) {
+    char* output = nullptr;
+    std::int32_t error = 12345;
+    const auto status = api().functionCall(id.c_str(), "", &output, &error);
+    EXPECT_NE(status, ZQW_STATUS_UNKNOWN_FUNCTION) << id;
+    if (status == ZQW_STATUS_OK) api().freeData(&output);
+  }
+}
+
+TEST_F(Exports, GetFunctionIdListWithANullPointerWritesNothing) {
+  char** list = reinterpret_cast<char**>(&list);
+  std::int32_t count = -7;
+  api().getFunctionIdList(&list, nullptr);
+  EXPECT_EQ(list, reinterpret_cast<char**>(&list));
+  api().getFunctionIdList(nullptr, &count);
+  EXPECT_EQ(count, -7);
+}
+
+TEST_F(Exports, FreeArrayReleasesWhatItIsToldAndClearsTheList) {
+  // Any count releases the array and nulls the list pointer. A count larger
+  // than the list stops at its end; a count of 0 or less releases no entry,
+  // so those entries stay allocated, as the contract says.
+  for (const std::int32_t count : {api().getNbFunction(), 1000, 0, -1}) {
+    char** list = nullptr;
+    std::int32_t listed = 0;
+    api().getFunctionIdList(&list, &listed);
+    ASSERT_NE(list, nullptr);
+    const std::vector<char*> entries(list, list + listed);
+    api().freeArray(&list, count);
+    EXPECT_EQ(list, nullptr) << "count " << count;
+    if (count <= 0) {
+      for (char* entry : entries) IgnoreLeak(entry);
+    }
+  }
+  api().freeArray(nullptr, 3);
+  char** none = nullptr;
+  api().freeArray(&none, 3);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(Exports, FunctionCallChecksItsPointersInOrder) {
+  char* output = nullptr;
+  std::int32_t error = 12345;
+  EXPECT_EQ(api().functionCall("API2_FORMAT1", "abc", nullptr, &error), ZQW_STATUS_FAILURE);
+  EXPECT_EQ(error, ZQW_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(api().functionCall("API2_FORMAT1", "abc", nullptr, nullptr), ZQW_STATUS_FAILURE);
+
+  char untouched = 0;
+  output = &untouched;
+  EXPECT_EQ(api().functionCall("API2_FORMAT1", "abc", &output, nullptr), ZQW_STATUS_FAILURE);
+  EXPECT_EQ(output, &untouched);
+
+  for (const auto& [id, input] : {std::pair<const char*, const char*>{nullptr, "abc"},
+                                  {"API2_FORMAT1", nullptr},
+                                  {nullptr, nullptr}}) {
+    error = 12345;
+    EXPECT_EQ(api().functionCall(id, input, &output, &error), ZQW_STATUS_FAILURE);
+    EXPECT_EQ(error, ZQW_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(output, &untouched);
+  }
+}
+
+TEST_F(Exports, OutputBufferIsTheTextAndItsNul) {
+  for (const std::string& input :
+       std::vector<std::string>{"abc", "", "a'b", std::string(100000, 'x')}) {
+    char* output = nullptr;
+    std::int32_t error = 12345;
+    ASSERT_EQ(api().functionCall("API2_FORMAT1", input.c_str(), &output, &error), ZQW_STATUS_OK);
+    EXPECT_EQ(error, ZQW_ERROR_NONE);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(std::strlen(output), input.size() + 2);
+    EXPECT_EQ(std::string(output), "'" + input + "'");
+    api().freeData(&output);
+  }
+}
+
+TEST_F(Exports, UnknownIdentifiersAreRefusedWithoutOutput) {
+  StagedPlugin plugin;
+  for (const char* id : {"api2_format1", "API2_FORMAT1 ", " API2_FORMAT1", "API2_FORMAT", "", "API",
+                         "API_XX_XX ", "api_xx_xx", "API2_FORMAT1\n"}) {
+    EXPECT_EQ(plugin.Call(id, "abc"), Unknown()) << '"' << id << '"';
+  }
+}
+
+TEST_F(Exports, FreeDataIgnoresNullPointers) {
+  api().freeData(nullptr);
+  char* none = nullptr;
+  api().freeData(&none);
+  EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
+}  // namespace zqw::test

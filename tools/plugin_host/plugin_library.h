@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "ZQWFormattingAPI.h"
+
+namespace zqw::host {
+
+// The five functions of the plug-in, resolved by name as a host resolves them.
+struct PluginApi {
+  std::int32_t(ZQW_CALL* getNbFunction)();
+  void(ZQW_CALL* getFunctionIdList)(char*** list, std::int32_t* count);
+  void(ZQW_CALL* freeArray)(char*** list, std::int32_t count);
+  std::int32_t(ZQW_CALL* functionCall)(const char* functionId, const char* input, char** output,
+                                       std::int32_t* errorCode);
+  void(ZQW_CALL* freeData)(char** output);
+};
+
+// The plug-in loaded at run time from a file, unloaded on destruction.
+class PluginLibrary {
+ public:
+  // Loads the library and resolves its five exports; throws std::runtime_error
+  // naming the library and what went wrong.
+  explicit PluginLibrary(const std::filesystem::path& path);
+  ~PluginLibrary();
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  const PluginApi& api() const { return api_; }
+
+ private:
+  void* handle_ = nullptr;
+  PluginApi api_{};
+};
+
+// The folder that holds the running executable.
+std::filesystem::path ExecutableDirectory();
+
+// The plug-in's file name on this platform ("ZQWFormattingAPI.so" or ".dll").
+std::filesystem::path LibraryFileName();
+
+}  // namespace zqw::host
