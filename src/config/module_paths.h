@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform.h"
+
+namespace zqw {
+
+// Where the module lies and which INI file it reads: filled once per process
+// from the module's own full path.
+struct ModulePaths {
+  std::string moduleFileName;   // what follows the last separator of the full path
+  std::string iniFileName;      // the module file name up to its last period, then ".ini"
+  std::string moduleDirectory;  // the full path up to and including its last separator
+
+  // The INI file beside the module, or the empty text when there is none to read.
+  std::string IniFilePath() const;
+};
+
+// The two ways a full path is written: "C:\dir\file.dll" on Windows,
+// "/dir/file.so" elsewhere.
+enum class PathStyle { kWindows, kPosix };
+
+// This platform's path style.
+#if defined(_WIN32)
+inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
+#endif
+
+// The three texts of a module at `fullPath`. A path that is not absolute in
+// its style (a Windows one must begin "X:\"; a network path "\\server\..."
+// is not taken) leaves all three empty; a file name without a period leaves
+// the INI file name empty.
+ModulePaths DeriveModulePaths(std::string_view fullPath, PathStyle style);
+
+// The module's paths. The first request fills them from `module` (the attach
+// notification makes it, with the module's own handle); every later request
+// returns them unchanged, whatever handle it gives.
+const ModulePaths& ObtainModulePaths(platform::ModuleHandle module = nullptr);
+
+}  // namespace zqw
