@@ -57,17 +57,21 @@ std::filesystem::path StagedPlugin::iniPath() const {
 }
 
 CallResult StagedPlugin::Call(std::string_view id, std::string_view input) const {
+  return CallThrough(api(), id, input);
+}
+
+CallResult CallThrough(const host::PluginApi& api, std::string_view id, std::string_view input) {
   const std::string idText(id);
   const std::string inputText(input);
   char untouched = 0;
   char* output = &untouched;
   CallResult result;
-  result.status = api().functionCall(idText.c_str(), inputText.c_str(), &output, &result.error);
+  result.status = api.functionCall(idText.c_str(), inputText.c_str(), &output, &result.error);
   if (result.status == ZQW_STATUS_OK) {
     EXPECT_NE(output, &untouched) << id << "(" << input << "): Status 0 without a buffer";
     if (output == &untouched) return result;
     result.output = std::string(output);  // up to its NUL
-    api().freeData(&output);
+    api.freeData(&output);
   } else {
     EXPECT_EQ(output, &untouched) << id << "(" << input << "): output pointer written";
   }

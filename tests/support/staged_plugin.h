@@ -27,6 +27,12 @@ CallResult Ok(std::string output);
 CallResult Refused(std::int32_t error);  // Status 2, no output
 CallResult Unknown();                    // Status 1, ErrorCode 67
 
+// Calls FunctionCall through `api` as a careful host does, releases the
+// buffer, and adds a test failure if the call broke the rules every call must
+// keep: a NUL-terminated buffer only with Status 0, the output pointer
+// untouched otherwise.
+CallResult CallThrough(const host::PluginApi& api, std::string_view id, std::string_view input);
+
 // The built plug-in, copied into a temporary folder of its own and loaded
 // from there, with `ini` (when given) beside it as ZQWFormattingAPI.ini. Each
 // instance is a separate module with its own cached labels and templates.
@@ -41,10 +47,7 @@ class StagedPlugin {
   const std::filesystem::path& directory() const { return directory_; }
   std::filesystem::path iniPath() const;
 
-  // Calls FunctionCall as a careful host does, releases the buffer, and adds
-  // a test failure if the call broke the rules every call must keep: a
-  // NUL-terminated buffer only with Status 0, the output pointer untouched
-  // otherwise.
+  // CallThrough on this plug-in.
   CallResult Call(std::string_view id, std::string_view input) const;
 
  private:
