@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formatters/duration/duration_formatters.h"
+
 namespace zqw {
 namespace {
 
@@ -17,6 +19,9 @@ Status FormatQuoted(std::string_view input, OutputText& output, ErrorCode& error
 // The registration table, in the order of registration.
 constexpr std::array kRegistrationTable{
     FunctionEntry{"API2_FORMAT1", FormatQuoted},
+    FunctionEntry{"API_TEMPS_ECOULE_7OCTETS", HandleElapsedTime},
+    FunctionEntry{"API_TEMPS_JJHHMMSS_4OCTETS", HandleDayTime},
+    FunctionEntry{"API_MIN_SEC_2OCTETS", HandleMinSec},
 };
 
 constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {
