@@ -20,6 +20,13 @@ struct PlaceholderValue {
   std::size_t minWidth = 1;
 };
 
+// A placeholder that a function fills, with the most digits that its value
+// can take, so that a call can size its output text once.
+struct PlaceholderSlot {
+  std::string_view placeholder;
+  std::size_t mostDigits;
+};
+
 // A placeholder must be found only where the template's own text holds it,
 // never in the digits that an earlier value put in.
 constexpr bool IsPlaceholder(std::string_view text) {
@@ -41,23 +48,27 @@ constexpr bool IsPlaceholder(std::string_view text) {
 template <std::size_t N>
 class PreparedTemplate {
  public:
-  using Placeholders = std::array<std::string_view, N>;
+  using Slots = std::array<PlaceholderSlot, N>;
   using Values = std::array<PlaceholderValue, N>;
 
   // The empty template: it renders as the empty text.
   PreparedTemplate() = default;
 
-  // `placeholders` in the order in which they are filled; each IsPlaceholder.
-  PreparedTemplate(std::string text, const Placeholders& placeholders) : text_(std::move(text)) {
+  // `slots` in the order in which their placeholders are filled; each
+  // placeholder IsPlaceholder.
+  PreparedTemplate(std::string text, const Slots& slots) : text_(std::move(text)) {
     if (!text_.empty()) pieces_.push_back(Piece::Stretch(0, text_.size()));
-    for (std::size_t rank = 0; rank < N; ++rank) ReplaceFirst(placeholders[rank], rank);
-    for (const Piece& piece : pieces_)
-      renderedCapacity_ += piece.IsValue() ? kMaxDigits : piece.length;
+    for (std::size_t rank = 0; rank < N; ++rank) ReplaceFirst(slots[rank].placeholder, rank);
+    for (const Piece& piece : pieces_) {
+      longestRendering_ += piece.IsValue() ? slots[piece.rank].mostDigits : piece.length;
+    }
   }
 
   // Appends the template with values[k] in the place of the k-th placeholder.
   void Render(OutputText& output, const Values& values) const {
-    output.reserve(output.size() + renderedCapacity_);
+    // Grows the text at most once, and not at all when a short rendering
+    // fits the text's own buffer.
+    output.reserve(output.size() + longestRendering_);
     for (const Piece& piece : pieces_) {
       if (piece.IsValue()) {
         AppendDecimal(output, values[piece.rank].number, values[piece.rank].minWidth);
@@ -68,10 +79,6 @@ class PreparedTemplate {
   }
 
  private:
-  // The most digits a value has (4294967295), so that a call's output text
-  // is allocated once.
-  static constexpr std::size_t kMaxDigits = 10;
-
   struct Piece {
     static constexpr std::size_t kNoRank = N;
 
@@ -111,7 +118,7 @@ class PreparedTemplate {
 
   std::string text_;
   std::vector<Piece> pieces_;
-  std::size_t renderedCapacity_ = 0;
+  std::size_t longestRendering_ = 0;  // with every value at its most digits
 };
 
 }  // namespace zqw

@@ -6,7 +6,6 @@
 #include <array>
 #include <fstream>
 #include <latch>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,7 +20,7 @@ constexpr std::string_view kElapsedTime = "API_TEMPS_ECOULE_7OCTETS";
 constexpr std::string_view kDayTime = "API_TEMPS_JJHHMMSS_4OCTETS";
 constexpr std::string_view kMinSec = "API_MIN_SEC_2OCTETS";
 
-// An INI file holding one template per function, in the section named after it.
+// The three templates, each in the INI section named after its function.
 struct Templates {
   std::string_view elapsedTime;
   std::string_view dayTime;
@@ -29,7 +28,9 @@ struct Templates {
 };
 
 std::string TemplateSection(std::string_view function, std::string_view label) {
-  return "[" + std::string(function) + "]\nLabel=" + std::string(label) + "\n";
+  std::string section = "[";
+  section.append(function).append("]\nLabel=").append(label).append("\n");
+  return section;
 }
 
 std::string IniFile(const Templates& templates) {
