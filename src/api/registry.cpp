@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formatters/hexa/formatting_hexa.h"
+
 namespace zqw {
 namespace {
 
@@ -17,6 +19,10 @@ Status FormatQuoted(std::string_view input, OutputText& output, ErrorCode& error
 // The registration table, in the order of registration.
 constexpr std::array kRegistrationTable{
     FunctionEntry{"API2_FORMAT1", FormatQuoted},
+    FunctionEntry{"API_XX_XX", RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatHexPair>},
+    FunctionEntry{"API_CD_XXXX", RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatCdCode>},
+    FunctionEntry{"API_CODE_INJECTEUR",
+                  RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatInjectorCode>},
 };
 
 constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {
