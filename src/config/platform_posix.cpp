@@ -29,9 +29,15 @@ std::optional<std::string> ReadWholeFile(const char* path) {
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
-  std::string contents{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return std::nullopt;
-  return contents;
+  // A read that fails (EIO, say) is reported by libstdc++'s stream buffer
+  // with an exception, not through the stream's state.
+  try {
+    std::string contents{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return std::nullopt;
+    return contents;
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
 }
 
 std::uint32_t CopyCut(const std::string& text, char* buffer, std::uint32_t size) {
