@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formatters/date/date_formatters.h"
+
 namespace zqw {
 namespace {
 
@@ -17,6 +19,12 @@ Status FormatQuoted(std::string_view input, OutputText& output, ErrorCode& error
 // The registration table, in the order of registration.
 constexpr std::array kRegistrationTable{
     FunctionEntry{"API2_FORMAT1", FormatQuoted},
+    FunctionEntry{"API_DATE_from_JJMMAA_UNM", FormatFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>},
+    FunctionEntry{"API_DATE_from_JJMMAA_BCD", FormatFixedFieldDate<FixedFieldLayout::kJjmmaaBcd>},
+    FunctionEntry{"API_DATE_from_AAMMJJ_BCD", FormatFixedFieldDate<FixedFieldLayout::kAammjjBcd>},
+    FunctionEntry{"API_DATE_from_AAAAMMJJ_BCD",
+                  FormatFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>},
+    FunctionEntry{"API_DATE_from_AAJJJJJJ_ASCII", FormatDayOfYearDate},
 };
 
 constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {

@@ -15,4 +15,9 @@ inline constexpr std::string_view kUndefinedLabel = "Undefined label";
 std::string ReadConfigString(std::string_view section, std::string_view key,
                              std::string_view defaultValue);
 
+// ReadConfigString's work on a given INI file: asks the platform's reader with
+// a buffer that doubles until the value fits.
+std::string ReadProfileValue(const std::string& iniPath, std::string_view section,
+                             std::string_view key, std::string_view defaultValue);
+
 }  // namespace zqw

@@ -10,11 +10,12 @@
 namespace zqw::platform {
 
 // Designates a loaded module: on Windows its HMODULE, elsewhere any address
-// inside it.
+// inside it. A null handle designates this module itself.
 using ModuleHandle = const void*;
 
 // The module's full path, as GetModuleFileNameA gives it (absolute, whatever
-// path the host loaded it by), or nullopt if the platform cannot tell.
+// path the host loaded it by, and never cut short), or nullopt if the
+// platform cannot tell.
 std::optional<std::string> ModuleFileName(ModuleHandle module);
 
 // GetPrivateProfileStringA: copies the value of `key` in `section` of the INI

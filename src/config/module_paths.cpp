@@ -1,0 +1,51 @@
+#include "module_paths.h"
+
+#include <optional>
+
+namespace zqw {
+namespace {
+
+constexpr char Separator(PathStyle style) {
+  return style == PathStyle::kWindows ? '\\' : '/';
+}
+
+// Only a path rooted the platform's usual way names the module's own folder:
+// "X:\..." on Windows (its first backslash at position 2, which leaves out
+// network paths), "/..." elsewhere.
+bool IsRootedPath(std::string_view path, PathStyle style) {
+  if (style == PathStyle::kWindows) return path.find('\\') == 2;
+  return path.starts_with('/');
+}
+
+}  // namespace
+
+std::string ModulePaths::IniFilePath() const {
+  // Without an INI file name the directory alone would remain, which names
+  // no INI file: read nothing rather than hand a folder to the reader.
+  if (iniFileName.empty()) return {};
+  return moduleDirectory + iniFileName;
+}
+
+ModulePaths DeriveModulePaths(std::string_view fullPath, PathStyle style) {
+  ModulePaths paths;
+  const auto lastSeparator = fullPath.rfind(Separator(style));
+  if (lastSeparator == std::string_view::npos || !IsRootedPath(fullPath, style)) return paths;
+  paths.moduleDirectory = fullPath.substr(0, lastSeparator + 1);
+  paths.moduleFileName = fullPath.substr(lastSeparator + 1);
+  const auto lastPeriod = paths.moduleFileName.rfind('.');
+  if (lastPeriod == std::string::npos) return paths;
+  paths.iniFileName = paths.moduleFileName.substr(0, lastPeriod) + ".ini";
+  return paths;
+}
+
+const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
+  // Filled by the first request; if that one fails (memory runs out), the
+  // next request fills it again.
+  static const ModulePaths paths = [module] {
+    const std::optional<std::string> fullPath = platform::ModuleFileName(module);
+    return fullPath ? DeriveModulePaths(*fullPath, kNativePathStyle) : ModulePaths{};
+  }();
+  return paths;
+}
+
+}  // namespace zqw

@@ -1,0 +1,63 @@
+// Reading values from an INI file through the platform's reader, with the
+// buffer that grows until a value fits.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/config.h"
+#include "support/staged_plugin.h"
+
+namespace zqw {
+namespace {
+
+class ReadProfileValueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { directory_ = test::MakeTemporaryDirectory(); }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::string WriteIni(const std::string& contents) {
+    const auto path = directory_ / "ZQWFormattingAPI.ini";
+    std::ofstream(path, std::ios::binary) << contents;
+    return path.string();
+  }
+
+  std::filesystem::path directory_;
+};
+
+TEST_F(ReadProfileValueTest, ReturnsValuesWholeWhateverTheirLength) {
+  // 254 characters fit the first buffer; 255, 300, 511 and more need it to grow.
+  for (const std::size_t length : {0u, 1u, 254u, 255u, 256u, 300u, 511u, 512u, 70000u}) {
+    const std::string value(length, 'v');
+    const std::string path = WriteIni("[CONFIGURATION]\nDate.ErrorLabel=" + value + "\n");
+    EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"), value)
+        << length << " characters";
+  }
+}
+
+TEST_F(ReadProfileValueTest, GivesTheDefaultWhenNothingIsFound) {
+  const std::string path = WriteIni("[CONFIGURATION]\nDate.ErrorLabel=Date invalide\n");
+  EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
+            "Date invalide");
+  EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Other", "Undefined label"), "Undefined label");
+  EXPECT_EQ(ReadProfileValue(path, "Other", "Date.ErrorLabel", "Undefined label"),
+            "Undefined label");
+  const std::string missing = (directory_ / "missing.ini").string();
+  EXPECT_EQ(ReadProfileValue(missing, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
+            "Undefined label");
+  EXPECT_EQ(ReadProfileValue(directory_.string(), "CONFIGURATION", "Date.ErrorLabel", "x"), "x");
+  // A long default is handed back whole as well.
+  const std::string longDefault(1000, 'd');
+  EXPECT_EQ(ReadProfileValue(missing, "CONFIGURATION", "Date.ErrorLabel", longDefault),
+            longDefault);
+}
+
+TEST_F(ReadProfileValueTest, AnEmptyValueIsNotTheDefault) {
+  const std::string path = WriteIni("[CONFIGURATION]\nDate.ErrorLabel=\n");
+  EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"), "");
+}
+
+}  // namespace
+}  // namespace zqw
