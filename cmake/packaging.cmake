@@ -2,8 +2,8 @@
 # plug-in, zqwfmt and the INI file side by side (the plug-in reads the INI file
 # beside itself, zqwfmt loads the plug-in beside itself), the header for host
 # developers under include/.
-#   cmake --install build/<preset> --prefix <folder>     the bundle in a folder
-#   cpack --config build/<preset>/CPackConfig.cmake      the bundle as an archive
+#   cmake --install build/<preset> --prefix <folder>        the bundle in a folder
+#   cpack --config build/<preset>/CPackConfig.cmake -B out   the bundle as an archive
 # Hosts load the plug-in at run time, so no import library is shipped.
 install(TARGETS ZQWFormattingAPI zqwfmt RUNTIME DESTINATION . LIBRARY DESTINATION .
         ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
