@@ -27,7 +27,16 @@ expect_zqwfmt(ARGS API2_FORMAT1 abc "a b" STATUS 0 STDOUT "'abc'\n'a b'\n")
 expect_zqwfmt(ARGS API2_FORMAT1 - STDIN "" STATUS 0 STDOUT "")
 expect_zqwfmt(ARGS NO_SUCH_ID abc STATUS 1 STDOUT ""
               STDERR "^zqwfmt: NO_SUCH_ID refused \"abc\": Status 1, ErrorCode 67 \\(unknown function\\)\n$")
-expect_zqwfmt(ARGS --list STATUS 0 STDOUT "API2_FORMAT1\n")
+expect_zqwfmt(ARGS --list STATUS 0 STDOUT "API2_FORMAT1
+API_CD_XXXX
+API_CODE_INJECTEUR
+API_DATE_from_AAAAMMJJ_BCD
+API_DATE_from_AAJJJJJJ_ASCII
+API_DATE_from_AAMMJJ_BCD
+API_DATE_from_JJMMAA_BCD
+API_DATE_from_JJMMAA_UNM
+API_XX_XX
+")
 expect_zqwfmt(STATUS 2 STDOUT "" STDERR "^zqwfmt: no function identifier given\nusage: zqwfmt ")
 expect_zqwfmt(ARGS --library "${WORK_DIR}/no-such-library" API2_FORMAT1 abc STATUS 2 STDOUT ""
               STDERR "^zqwfmt: cannot load ")
