@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formatters/date/date_formatters.h"
+#include "formatters/duration/duration_formatters.h"
 #include "formatters/hexa/formatting_hexa.h"
 
 namespace zqw {
@@ -28,6 +29,9 @@ constexpr std::array kRegistrationTable{
                   FormatFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>},
     FunctionEntry{"API_DATE_from_AAJJJJJJ_ASCII", FormatDayOfYearDate},
     FunctionEntry{"API_CD_XXXX", RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatCdCode>},
+    FunctionEntry{"API_TEMPS_ECOULE_7OCTETS", HandleElapsedTime},
+    FunctionEntry{"API_TEMPS_JJHHMMSS_4OCTETS", HandleDayTime},
+    FunctionEntry{"API_MIN_SEC_2OCTETS", HandleMinSec},
     FunctionEntry{"API_CODE_INJECTEUR",
                   RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatInjectorCode>},
 };
