@@ -22,7 +22,11 @@ void ResolveInto(Function& function, HMODULE module, const char* name,
 }  // namespace
 
 PluginLibrary::PluginLibrary(const std::filesystem::path& path) {
-  HMODULE module = LoadLibraryA(path.string().c_str());
+  // LoadLibrary looks a relative path up in the executable's and the
+  // system's folders before the current one; a host names a file from its
+  // current folder, so make that explicit.
+  const std::filesystem::path file = std::filesystem::absolute(path);
+  HMODULE module = LoadLibraryA(file.string().c_str());
   if (module == nullptr) {
     throw std::runtime_error("cannot load " + path.string() + " (Windows error " +
                              std::to_string(GetLastError()) + ")");
