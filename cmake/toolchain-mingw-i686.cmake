@@ -19,9 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # CTest runs the cross-built executables through wine (wine-emulator.sh), so
 # that one ctest drives both builds the same way: in a wine prefix of this
-# build (not the user's ~/.wine), quiet, and without the .NET and HTML
-# run-times that a new prefix would otherwise try to install. Scripts that run
-# an executable through the emulator get the same.
+# build (not the user's ~/.wine), quiet, without the .NET and HTML run-times
+# that a new prefix would otherwise try to install, and with the ANSI code page
+# 1252 of a Western European Windows whatever the user's locale. Scripts that
+# run an executable through the emulator get the same.
 set(ZQW_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${ZQW_WINE_PREFIX} WINEDEBUG=-all
-                                  WINEDLLOVERRIDES=mscoree,mshtml= ${CMAKE_CURRENT_LIST_DIR}/wine-emulator.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${ZQW_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
+    ${CMAKE_CURRENT_LIST_DIR}/wine-emulator.sh)
