@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <exception>
 #include <string>
 
 #include "module_paths.h"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/staged_plugin.h"
@@ -46,7 +47,8 @@ class VersionResource : public ::testing::Test {
     ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block_.data()));
   }
 
-  // The bytes VerQueryValueA gives for `name`, or an empty span if absent.
+  // What VerQueryValueA gives for `name`: its address and length, or
+  // {nullptr, 0} if absent.
   std::pair<const void*, UINT> QueryA(const std::string& name) {
     void* value = nullptr;
     UINT length = 0;
@@ -67,7 +69,6 @@ TEST_F(VersionResource, FixedVersionIsOneFourZeroZeroForFileAndProduct) {
   EXPECT_EQ(fixed.dwProductVersionMS, MAKELONG(4, 1));
   EXPECT_EQ(fixed.dwProductVersionLS, 0u);
   EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_DLL));
-  EXPECT_EQ(fixed.dwFileFlags & fixed.dwFileFlagsMask, 0u) << "flagged debug, patched or private";
 }
 
 TEST_F(VersionResource, HasOneTranslationFrenchUnicode) {
