@@ -88,8 +88,12 @@ void CheckLookup(const std::string& contents, const Lookup& lookup) {
   if (found) {
     Require(found->find_first_of("\r\n") == std::string::npos, "a value runs over its line",
             lookup);
-    Require(contents.find(*found) != std::string::npos, "a value that the file does not hold",
-            lookup);
+    // A file without a byte-order mark is read byte for byte; one with a
+    // mark is decoded first.
+    const bool readAsBytes = !contents.starts_with("\xEF\xBB\xBF") &&
+                             !contents.starts_with("\xFF\xFE") && !contents.starts_with("\xFE\xFF");
+    Require(!readAsBytes || contents.find(*found) != std::string::npos,
+            "a value that the file does not hold", lookup);
   }
   const std::string read =
       zqw::ReadProfileValue(Ini().path(), lookup.section, lookup.key, zqw::kUndefinedLabel);
