@@ -18,3 +18,10 @@ run_preset debug
 run_preset release
 # The 32-bit Windows DLL, cross-built with mingw-w64; its tests run under wine.
 run_preset windows
+# The whole suite again under AddressSanitizer with UndefinedBehaviorSanitizer
+# (leaks included), and under ThreadSanitizer; any report fails the leg.
+run_preset asan
+run_preset tsan
+# Each fuzz target for a bounded time (ZQW_FUZZ_SECONDS, 60 by default) from
+# the committed seed corpus; any finding fails the leg.
+run_preset fuzz
