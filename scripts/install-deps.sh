@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-dev lld
+  cmake ninja-build g++ clang libclang-rt-dev lld tzdata
   libgtest-dev googletest libbenchmark-dev valgrind
   g++-mingw-w64-i686 mingw-w64-tools
   wine wine32:i386

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "formatters/date/date_formatters.h"
+#include "formatters/duration/duration_formatters.h"
+#include "formatters/hexa/formatting_hexa.h"
+
 namespace zqw {
 namespace {
 
@@ -19,6 +23,19 @@ Status FormatQuoted(std::string_view input, OutputText& output, ErrorCode& error
 // The registration table, in the order of registration.
 constexpr std::array kRegistrationTable{
     FunctionEntry{"API2_FORMAT1", FormatQuoted},
+    FunctionEntry{"API_XX_XX", RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatHexPair>},
+    FunctionEntry{"API_DATE_from_JJMMAA_UNM", FormatFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>},
+    FunctionEntry{"API_DATE_from_JJMMAA_BCD", FormatFixedFieldDate<FixedFieldLayout::kJjmmaaBcd>},
+    FunctionEntry{"API_DATE_from_AAMMJJ_BCD", FormatFixedFieldDate<FixedFieldLayout::kAammjjBcd>},
+    FunctionEntry{"API_DATE_from_AAAAMMJJ_BCD",
+                  FormatFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>},
+    FunctionEntry{"API_DATE_from_AAJJJJJJ_ASCII", FormatDayOfYearDate},
+    FunctionEntry{"API_CD_XXXX", RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatCdCode>},
+    FunctionEntry{"API_TEMPS_ECOULE_7OCTETS", HandleElapsedTime},
+    FunctionEntry{"API_TEMPS_JJHHMMSS_4OCTETS", HandleDayTime},
+    FunctionEntry{"API_MIN_SEC_2OCTETS", HandleMinSec},
+    FunctionEntry{"API_CODE_INJECTEUR",
+                  RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatInjectorCode>},
 };
 
 constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {

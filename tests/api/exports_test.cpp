@@ -57,11 +57,40 @@ class Exports : public ::testing::Test {
 
 host::PluginLibrary* Exports::library_ = nullptr;
 
-TEST_F(Exports, ListHoldsEveryFunctionInByteOrder) {
-  const auto ids = ListIdentifiers();
-  EXPECT_EQ(static_cast<std::int32_t>(ids.size()), api().getNbFunction());
-  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << "not in ascending byte order";
-  EXPECT_NE(std::find(ids.begin(), ids.end(), "API2_FORMAT1"), ids.end());
+TEST_F(Exports, ListHoldsTheTwelveFunctionsInByteOrder) {
+  // Byte order: the digit 2 before the underscore, D before O.
+  const std::vector<std::string> expected{
+      "API2_FORMAT1",
+      "API_CD_XXXX",
+      "API_CODE_INJECTEUR",
+      "API_DATE_from_AAAAMMJJ_BCD",
+      "API_DATE_from_AAJJJJJJ_ASCII",
+      "API_DATE_from_AAMMJJ_BCD",
+      "API_DATE_from_JJMMAA_BCD",
+      "API_DATE_from_JJMMAA_UNM",
+      "API_MIN_SEC_2OCTETS",
+      "API_TEMPS_ECOULE_7OCTETS",
+      "API_TEMPS_JJHHMMSS_4OCTETS",
+      "API_XX_XX",
+  };
+  EXPECT_EQ(api().getNbFunction(), 12);
+  EXPECT_EQ(ListIdentifiers(), expected);
+}
+
+TEST_F(Exports, EachListIsAFreshCopy) {
+  char** first = nullptr;
+  char** second = nullptr;
+  std::int32_t firstCount = 0;
+  std::int32_t secondCount = 0;
+  api().getFunctionIdList(&first, &firstCount);
+  api().getFunctionIdList(&second, &secondCount);
+  ASSERT_EQ(firstCount, secondCount);
+  for (std::int32_t i = 0; i < firstCount; ++i) {
+    EXPECT_NE(first[i], second[i]);
+    EXPECT_STREQ(first[i], second[i]);
+  }
+  api().freeArray(&first, firstCount);
+  api().freeArray(&second, secondCount);
 }
 
 TEST_F(Exports, EveryListedIdentifierIsCallable) {

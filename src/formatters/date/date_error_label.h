@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "api/format_handler.h"
+#include "config/cached_config_value.h"
+
+namespace zqw {
+
+// The text shown in place of a date whose day, month or year lies out of
+// range: "Date.ErrorLabel" of section "CONFIGURATION", shared by every date
+// function. Defined with the module's other static objects, whose order of
+// construction it is part of.
+extern CachedConfigValue<std::string> DateErrorLabel;
+
+// The label for this call: read from the INI file on the first date call (and
+// again while the configured value is empty), kept afterwards. A date function
+// loads it before looking at its input, so that whatever the input, the first
+// call decides which file contents the module keeps.
+inline const std::string& LoadDateErrorLabel() {
+  return DateErrorLabel.Load();
+}
+
+// Ends a date call whose field is out of range: the label takes the date's
+// place, and the call succeeds.
+inline Status ShowDateErrorLabel(const std::string& label, OutputText& output, ErrorCode& error) {
+  output.assign(label);
+  return Succeed(error);
+}
+
+}  // namespace zqw

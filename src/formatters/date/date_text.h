@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+#include "api/format_handler.h"
+
+namespace zqw {
+
+// Appends the display text of a date, "DD / MM / YYYY": each number padded
+// with '0' to its width (2, 2, 4), a longer number written whole.
+void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month, std::uint32_t year);
+
+}  // namespace zqw

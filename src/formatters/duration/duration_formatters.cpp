@@ -1,0 +1,110 @@
+#include "duration_formatters.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "api/numeric_field.h"
+#include "duration_labels.h"
+
+namespace zqw {
+namespace {
+
+constexpr std::uint32_t kSecondsPerMinute = 60;
+constexpr std::uint32_t kSecondsPerHour = 60 * kSecondsPerMinute;
+constexpr std::uint32_t kSecondsPerDay = 24 * kSecondsPerHour;
+constexpr std::uint32_t kMinutesPerHour = 60;
+constexpr std::uint32_t kHoursPerDay = 24;
+
+constexpr std::size_t kElapsedTimeLength = 14;
+constexpr std::size_t kDayTimeLength = 8;
+constexpr std::size_t kMinSecLength = 4;
+
+// Years and days are written with as many digits as they need; hours,
+// minutes and seconds with at least two, as on a clock.
+constexpr PlaceholderValue Count(std::uint32_t number) {
+  return {number, 1};
+}
+constexpr PlaceholderValue Clock(std::uint32_t number) {
+  return {number, 2};
+}
+
+constexpr std::uint32_t MinutesOfHour(std::uint32_t seconds) {
+  return seconds / kSecondsPerMinute % kMinutesPerHour;
+}
+constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
+  return seconds % kSecondsPerMinute;
+}
+
+Status FormatElapsedTime(std::string_view input, OutputText& output, ErrorCode& error,
+                         const ElapsedTimeTemplate& label) {
+  if (input.size() != kElapsedTimeLength) return Refuse(error, ErrorCode::kBadLength);
+  // Three independent big-endian counters, read one field after the other;
+  // the first refused field ends the call.
+  const auto years = ReadNumericField(input, 0, 2, NumericBase::kHexadecimal);
+  if (!years) return Refuse(error, ErrorCode::kUnreadableField);
+  const auto days = ReadNumericField(input, 2, 4, NumericBase::kHexadecimal);
+  if (!days) return Refuse(error, ErrorCode::kUnreadableField);
+  const auto seconds = ReadNumericField(input, 6, 8, NumericBase::kHexadecimal);
+  if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
+  // The counters are shown as they stand: the hours come from the seconds
+  // alone, neither reduced to a day nor combined with the days.
+  label.Render(output, {Count(*years), Count(*days), Clock(*seconds / kSecondsPerHour),
+                        Clock(MinutesOfHour(*seconds)), Clock(SecondsOfMinute(*seconds))});
+  return Succeed(error);
+}
+
+// The two short durations: the whole input, of exactly `length` characters,
+// is one count of seconds in hexadecimal, from which `split` derives the
+// values of the template.
+template <std::size_t N>
+Status FormatSecondsCount(std::string_view input, std::size_t length, OutputText& output,
+                          ErrorCode& error, const PreparedTemplate<N>& label,
+                          typename PreparedTemplate<N>::Values (*split)(std::uint32_t seconds)) {
+  if (input.size() != length) return Refuse(error, ErrorCode::kBadLength);
+  const auto seconds = ReadNumericText(input, NumericBase::kHexadecimal);
+  if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
+  label.Render(output, split(*seconds));
+  return Succeed(error);
+}
+
+DayTimeTemplate::Values SplitDayTime(std::uint32_t seconds) {
+  return {Count(seconds / kSecondsPerDay), Clock(seconds / kSecondsPerHour % kHoursPerDay),
+          Clock(MinutesOfHour(seconds)), Clock(SecondsOfMinute(seconds))};
+}
+
+// The minutes are not reduced to an hour: 65535 seconds are 1092:15.
+MinSecTemplate::Values SplitMinSec(std::uint32_t seconds) {
+  return {Clock(seconds / kSecondsPerMinute), Clock(SecondsOfMinute(seconds))};
+}
+
+Status FormatDayTime(std::string_view input, OutputText& output, ErrorCode& error,
+                     const DayTimeTemplate& label) {
+  return FormatSecondsCount(input, kDayTimeLength, output, error, label, SplitDayTime);
+}
+
+Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error,
+                    const MinSecTemplate& label) {
+  return FormatSecondsCount(input, kMinSecLength, output, error, label, SplitMinSec);
+}
+
+}  // namespace
+
+// The templates are loaded before the input is looked at, so that even a
+// refused call fills them.
+
+Status HandleElapsedTime(std::string_view input, OutputText& output, ErrorCode& error) {
+  const DurationLabels labels = LoadDurationLabels();
+  return FormatElapsedTime(input, output, error, labels.elapsedTime);
+}
+
+Status HandleDayTime(std::string_view input, OutputText& output, ErrorCode& error) {
+  const DurationLabels labels = LoadDurationLabels();
+  return FormatDayTime(input, output, error, labels.dayTime);
+}
+
+Status HandleMinSec(std::string_view input, OutputText& output, ErrorCode& error) {
+  const DurationLabels labels = LoadDurationLabels();
+  return FormatMinSec(input, output, error, labels.minSec);
+}
+
+}  // namespace zqw

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "config/cached_config_value.h"
+#include "prepared_template.h"
+
+namespace zqw {
+
+// The placeholders of the duration templates, matched exactly, case included.
+inline constexpr std::string_view kYearsPlaceholder = "$YEARS$";
+inline constexpr std::string_view kDaysPlaceholder = "$DAYS$";
+inline constexpr std::string_view kHoursPlaceholder = "$HOURS$";
+inline constexpr std::string_view kMinutesPlaceholder = "$MINUTES$";
+inline constexpr std::string_view kSecondsPlaceholder = "$SECONDS$";
+
+static_assert(IsPlaceholder(kYearsPlaceholder) && IsPlaceholder(kDaysPlaceholder) &&
+                  IsPlaceholder(kHoursPlaceholder) && IsPlaceholder(kMinutesPlaceholder) &&
+                  IsPlaceholder(kSecondsPlaceholder),
+              "a template is prepared once only because no placeholder holds a digit");
+
+// The placeholders each function fills, in the order it fills them, with the
+// most digits of their values; a placeholder left out stays as it stands in
+// that function's output.
+inline constexpr std::array kElapsedTimePlaceholders{
+    PlaceholderSlot{kYearsPlaceholder, 3},    // up to 255
+    PlaceholderSlot{kDaysPlaceholder, 5},     // up to 65535
+    PlaceholderSlot{kHoursPlaceholder, 7},    // up to 1193046
+    PlaceholderSlot{kMinutesPlaceholder, 2},  // up to 59
+    PlaceholderSlot{kSecondsPlaceholder, 2},  // up to 59
+};
+inline constexpr std::array kDayTimePlaceholders{
+    PlaceholderSlot{kDaysPlaceholder, 5},     // up to 49710
+    PlaceholderSlot{kHoursPlaceholder, 2},    // up to 23
+    PlaceholderSlot{kMinutesPlaceholder, 2},  // up to 59
+    PlaceholderSlot{kSecondsPlaceholder, 2},  // up to 59
+};
+inline constexpr std::array kMinSecPlaceholders{
+    PlaceholderSlot{kMinutesPlaceholder, 4},  // up to 1092
+    PlaceholderSlot{kSecondsPlaceholder, 2},  // up to 59
+};
+
+using ElapsedTimeTemplate = PreparedTemplate<kElapsedTimePlaceholders.size()>;
+using DayTimeTemplate = PreparedTemplate<kDayTimePlaceholders.size()>;
+using MinSecTemplate = PreparedTemplate<kMinSecPlaceholders.size()>;
+
+// The key of every template, in the section named after its function.
+inline constexpr std::string_view kTemplateKey = "Label";
+
+// Prepares a template text read from the INI file for the placeholders that
+// its function fills.
+template <const auto& kPlaceholders>
+PreparedTemplate<std::tuple_size_v<std::remove_cvref_t<decltype(kPlaceholders)>>> PrepareTemplate(
+    std::string text) {
+  return {std::move(text), kPlaceholders};
+}
+
+// The templates of "API_TEMPS_ECOULE_7OCTETS", "API_TEMPS_JJHHMMSS_4OCTETS"
+// and "API_MIN_SEC_2OCTETS", read from the INI file by the first duration call
+// and kept until unload (defined in api/module_objects.cpp).
+extern CachedConfigValue<ElapsedTimeTemplate> ElapsedTimeLabel;
+extern CachedConfigValue<DayTimeTemplate> DayTimeLabel;
+extern CachedConfigValue<MinSecTemplate> MinSecLabel;
+
+// The three templates as one duration call uses them.
+struct DurationLabels {
+  const ElapsedTimeTemplate& elapsedTime;
+  const DayTimeTemplate& dayTime;
+  const MinSecTemplate& minSec;
+};
+
+// Loads all three templates, whichever duration function is called and
+// whatever its input, so that the first duration call reads the INI file for
+// all of them; a template configured empty is read again at every call.
+DurationLabels LoadDurationLabels();
+
+}  // namespace zqw

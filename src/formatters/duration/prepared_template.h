@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/decimal_text.h"
+#include "api/format_handler.h"
+
+namespace zqw {
+
+// A number put in the place of a placeholder: decimal digits only, at least
+// `minWidth` of them, padded with '0' on the left.
+struct PlaceholderValue {
+  std::uint32_t number = 0;
+  std::size_t minWidth = 1;
+};
+
+// A placeholder that a function fills, with the most digits that its value
+// can take, so that a call can size its output text once.
+struct PlaceholderSlot {
+  std::string_view placeholder;
+  std::size_t mostDigits;
+};
+
+// A placeholder must be found only where the template's own text holds it,
+// never in the digits that an earlier value put in.
+constexpr bool IsPlaceholder(std::string_view text) {
+  return !text.empty() && text.find_first_of("0123456789") == std::string_view::npos;
+}
+
+// A duration template: a text in which the first occurrence of each
+// placeholder of a fixed sequence is replaced, one placeholder after the
+// other and each search seeing the earlier replacements, by the value of the
+// same rank.
+//
+// The replacements are worked out once, when the template is loaded, on its
+// text alone. A value is one or more digits and no placeholder holds a digit,
+// so an occurrence found after earlier replacements never takes in inserted
+// digits: it lies wholly inside one stretch of the template that no earlier
+// replacement touched. The template is therefore kept as a list of pieces, a
+// stretch of its text or "the value of rank k", that does not depend on the
+// values, and a call only appends pieces and numbers.
+template <std::size_t N>
+class PreparedTemplate {
+ public:
+  using Slots = std::array<PlaceholderSlot, N>;
+  using Values = std::array<PlaceholderValue, N>;
+
+  // The empty template: it renders as the empty text.
+  PreparedTemplate() = default;
+
+  // `slots` in the order in which their placeholders are filled; each
+  // placeholder IsPlaceholder.
+  PreparedTemplate(std::string text, const Slots& slots) : text_(std::move(text)) {
+    if (!text_.empty()) pieces_.push_back(Piece::Stretch(0, text_.size()));
+    for (std::size_t rank = 0; rank < N; ++rank) ReplaceFirst(slots[rank].placeholder, rank);
+    for (const Piece& piece : pieces_) {
+      longestRendering_ += piece.IsValue() ? slots[piece.rank].mostDigits : piece.length;
+    }
+  }
+
+  // Appends the template with values[k] in the place of the k-th placeholder.
+  void Render(OutputText& output, const Values& values) const {
+    // Grows the text at most once, and not at all when a short rendering
+    // fits the text's own buffer.
+    output.reserve(output.size() + longestRendering_);
+    for (const Piece& piece : pieces_) {
+      if (piece.IsValue()) {
+        AppendDecimal(output, values[piece.rank].number, values[piece.rank].minWidth);
+      } else {
+        output.append(text_.data() + piece.first, piece.length);
+      }
+    }
+  }
+
+ private:
+  struct Piece {
+    static constexpr std::size_t kNoRank = N;
+
+    static Piece Stretch(std::size_t first, std::size_t length) { return {kNoRank, first, length}; }
+    static Piece Value(std::size_t rank) { return {rank, 0, 0}; }
+    bool IsValue() const { return rank != kNoRank; }
+
+    std::size_t rank;    // the value's rank, or kNoRank for a stretch of the text
+    std::size_t first;   // a stretch: where it begins in the text
+    std::size_t length;  // a stretch: how many characters it holds
+  };
+
+  // The first occurrence of `placeholder` in the text as it stands after the
+  // earlier replacements lies in the first stretch that holds it: that
+  // stretch is split around the occurrence, which becomes the value of
+  // `rank`. Without an occurrence nothing changes.
+  void ReplaceFirst(std::string_view placeholder, std::size_t rank) {
+    const std::string_view text = text_;
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+      const Piece stretch = pieces_[i];
+      if (stretch.IsValue()) continue;
+      const std::size_t at = text.substr(stretch.first, stretch.length).find(placeholder);
+      if (at == std::string_view::npos) continue;
+      const Piece before = Piece::Stretch(stretch.first, at);
+      const std::size_t afterFirst = at + placeholder.size();
+      const Piece after = Piece::Stretch(stretch.first + afterFirst, stretch.length - afterFirst);
+      pieces_[i] = Piece::Value(rank);
+      if (after.length != 0) InsertPiece(i + 1, after);
+      if (before.length != 0) InsertPiece(i, before);
+      return;
+    }
+  }
+
+  void InsertPiece(std::size_t index, Piece piece) {
+    pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(index), piece);
+  }
+
+  std::string text_;
+  std::vector<Piece> pieces_;
+  std::size_t longestRendering_ = 0;  // with every value at its most digits
+};
+
+}  // namespace zqw

@@ -1,0 +1,132 @@
+#include "formatting_hexa.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+
+#include "api/decimal_text.h"
+#include "api/numeric_field.h"
+
+namespace zqw {
+namespace {
+
+constexpr std::size_t kCharsPerByte = 2;
+constexpr std::size_t kHexPairBytes = 2;
+constexpr std::size_t kCdCodeBytes = 4;
+constexpr std::size_t kHexPairMinDigits = 2;
+constexpr std::string_view kCdCodePrefix = "CD ";
+
+// What SymbolRow gives for a pair that is not a key.
+constexpr std::size_t kNotAKey = kInjectorSymbols.size();
+
+// The value of each byte as an upper-case hexadecimal digit, 16 for a byte
+// that is none: one load per character in the lookup below.
+constexpr auto kUpperHexDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(16);
+  for (std::uint8_t value = 0; value < 16; ++value) {
+    values[static_cast<unsigned char>("0123456789ABCDEF"[value])] = value;
+  }
+  return values;
+}();
+
+constexpr std::size_t UpperHexDigitValue(char c) {
+  return kUpperHexDigitValues[static_cast<unsigned char>(c)];
+}
+
+// The row of the key made of `high` and `low` when it is one of the keys ("0"
+// or "1", then an upper-case hexadecimal digit), otherwise kNotAKey. Computed
+// from the two characters, so that a lookup costs a few comparisons instead
+// of a search.
+constexpr std::size_t SymbolRow(char high, char low) {
+  const std::size_t highValue = UpperHexDigitValue(high);
+  const std::size_t lowValue = UpperHexDigitValue(low);
+  if (highValue > 1 || lowValue > 15) return kNotAKey;
+  return highValue * 16 + lowValue;
+}
+
+// The computed row must be the alphabet's own row for each of its keys.
+static_assert(
+    [] {
+      for (std::size_t row = 0; row < kInjectorSymbols.size(); ++row) {
+        const std::string_view key = kInjectorSymbols[row].key;
+        if (key.size() != kCharsPerByte || SymbolRow(key[0], key[1]) != row) return false;
+      }
+      return true;
+    }(),
+    "SymbolRow disagrees with kInjectorSymbols");
+
+// Reads the `count` bytes of `input` (which holds exactly their digits) in
+// order, stopping at the first byte refused.
+template <std::size_t count>
+std::optional<std::array<std::uint32_t, count>> ReadHexBytes(std::string_view input) {
+  std::array<std::uint32_t, count> bytes{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto value =
+        ReadNumericField(input, i * kCharsPerByte, kCharsPerByte, NumericBase::kHexadecimal);
+    if (!value) return std::nullopt;
+    bytes[i] = *value;
+  }
+  return bytes;
+}
+
+// Each call makes its own helper, so making one must cost nothing and throw
+// nothing.
+static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
+              std::is_trivially_destructible_v<C_ZQWFormattingHexa>);
+
+}  // namespace
+
+const InjectorSymbol* C_ZQWFormattingHexa::FindSymbol(char high, char low) const {
+  const std::size_t row = SymbolRow(high, low);
+  return row == kNotAKey ? nullptr : &symbols_[row];
+}
+
+Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& output,
+                                          ErrorCode& error) const {
+  if (input.size() != kHexPairBytes * kCharsPerByte) return Refuse(error, ErrorCode::kBadLength);
+  const auto bytes = ReadHexBytes<kHexPairBytes>(input);
+  if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
+  // Read in hexadecimal, written in decimal: FF64 gives 255.100.
+  AppendDecimal(output, (*bytes)[0], kHexPairMinDigits);
+  output.push_back('.');
+  AppendDecimal(output, (*bytes)[1], kHexPairMinDigits);
+  return Succeed(error);
+}
+
+Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& output,
+                                         ErrorCode& error) const {
+  if (input.size() != kCdCodeBytes * kCharsPerByte) return Refuse(error, ErrorCode::kBadLength);
+  const auto bytes = ReadHexBytes<kCdCodeBytes>(input);
+  if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
+  // Only leading zero bytes are left out, and the last byte is written even
+  // when it is 0, so the all-zero code reads "CD 0".
+  const auto firstWritten =
+      std::find_if(bytes->begin(), bytes->end() - 1, [](std::uint32_t byte) { return byte != 0; });
+  output.append(kCdCodePrefix);
+  std::for_each(firstWritten, bytes->end(),
+                [&](std::uint32_t byte) { AppendDecimal(output, byte); });
+  return Succeed(error);
+}
+
+Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputText& output,
+                                               ErrorCode& error) const {
+  if (input.empty() || input.size() % kCharsPerByte != 0) {
+    return Refuse(error, ErrorCode::kBadLength);
+  }
+  // One symbol per pair, behind what the output already holds. The room for
+  // all of them is made at once, so a code of any length is one allocation.
+  const std::size_t start = output.size();
+  output.resize(start + input.size() / kCharsPerByte);
+  char* next = output.data() + start;
+  for (std::size_t position = 0; position < input.size(); position += kCharsPerByte) {
+    const InjectorSymbol* const row = FindSymbol(input[position], input[position + 1]);
+    if (row == nullptr) return Refuse(error, ErrorCode::kUnreadableField);
+    *next++ = row->symbol;
+  }
+  return Succeed(error);
+}
+
+}  // namespace zqw

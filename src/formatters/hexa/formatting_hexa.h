@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "api/format_handler.h"
+
+namespace zqw {
+
+// One letter of the injector alphabet and the two-character key the input
+// gives for it.
+struct InjectorSymbol {
+  std::string_view key;
+  char symbol;
+};
+
+// The injector alphabet: the ten digits, then the upper-case letters without
+// I, O, Q and V. Each key is the row's position as two upper-case hexadecimal
+// digits; only these exact texts are keys (not "0a", not "20").
+inline constexpr std::array<InjectorSymbol, 32> kInjectorSymbols{{
+    {"00", '0'}, {"01", '1'}, {"02", '2'}, {"03", '3'}, {"04", '4'}, {"05", '5'}, {"06", '6'},
+    {"07", '7'}, {"08", '8'}, {"09", '9'}, {"0A", 'A'}, {"0B", 'B'}, {"0C", 'C'}, {"0D", 'D'},
+    {"0E", 'E'}, {"0F", 'F'}, {"10", 'G'}, {"11", 'H'}, {"12", 'J'}, {"13", 'K'}, {"14", 'L'},
+    {"15", 'M'}, {"16", 'N'}, {"17", 'P'}, {"18", 'R'}, {"19", 'S'}, {"1A", 'T'}, {"1B", 'U'},
+    {"1C", 'W'}, {"1D", 'X'}, {"1E", 'Y'}, {"1F", 'Z'},
+}};
+
+// The helper of the three code functions, which read bytes given as two
+// hexadecimal digits each, first byte first. Each call makes its own; the
+// alphabet it refers to is a constant of the module, so making one allocates
+// nothing and cannot fail.
+class C_ZQWFormattingHexa final {
+ public:
+  // "API_XX_XX": two bytes as two decimal numbers of at least two digits
+  // joined by a period (0A0B gives 10.11).
+  Status FormatHexPair(std::string_view input, OutputText& output, ErrorCode& error) const;
+
+  // "API_CD_XXXX": four bytes as "CD " and their decimal numbers run
+  // together, leading zero bytes left out (00000102 gives CD 12).
+  Status FormatCdCode(std::string_view input, OutputText& output, ErrorCode& error) const;
+
+  // "API_CODE_INJECTEUR": any even, non-zero number of characters, each pair
+  // a key of the alphabet, as one symbol per pair (0102030A1F gives 123AZ).
+  Status FormatInjectorCode(std::string_view input, OutputText& output, ErrorCode& error) const;
+
+ private:
+  // The row of the key made of the characters `high` then `low`, or null
+  // when that pair is not exactly one of the keys.
+  const InjectorSymbol* FindSymbol(char high, char low) const;
+
+  std::span<const InjectorSymbol, kInjectorSymbols.size()> symbols_ = kInjectorSymbols;
+};
+
+using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputText&,
+                                                      ErrorCode&) const;
+
+// The registered form of an operation: a FormatHandler that runs it on a
+// helper object of the call's own.
+template <HexaOperation operation>
+Status RunOnFormattingHexa(std::string_view input, OutputText& output, ErrorCode& error) {
+  const C_ZQWFormattingHexa hexa;
+  return (hexa.*operation)(input, output, error);
+}
+
+}  // namespace zqw

@@ -1,0 +1,247 @@
+// The three duration functions through the library's exports, with their
+// templates in an INI file beside it as a user configures them.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <latch>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "support/staged_plugin.h"
+
+namespace zqw::test {
+namespace {
+
+constexpr std::string_view kElapsedTime = "API_TEMPS_ECOULE_7OCTETS";
+constexpr std::string_view kDayTime = "API_TEMPS_JJHHMMSS_4OCTETS";
+constexpr std::string_view kMinSec = "API_MIN_SEC_2OCTETS";
+
+// The three templates, each in the INI section named after its function.
+struct Templates {
+  std::string_view elapsedTime;
+  std::string_view dayTime;
+  std::string_view minSec;
+};
+
+std::string TemplateSection(std::string_view function, std::string_view label) {
+  std::string section = "[";
+  section.append(function).append("]\nLabel=").append(label).append("\n");
+  return section;
+}
+
+std::string IniFile(const Templates& templates) {
+  return TemplateSection(kElapsedTime, templates.elapsedTime) +
+         TemplateSection(kDayTime, templates.dayTime) + TemplateSection(kMinSec, templates.minSec);
+}
+
+void RewriteIni(const StagedPlugin& plugin, const Templates& templates) {
+  std::ofstream(plugin.iniPath(), std::ios::binary | std::ios::trunc) << IniFile(templates);
+}
+
+constexpr Templates kClockTemplates{"$YEARS$ y $DAYS$ d $HOURS$:$MINUTES$:$SECONDS$",
+                                    "$DAYS$ d $HOURS$:$MINUTES$:$SECONDS$", "$MINUTES$:$SECONDS$"};
+
+struct Case {
+  std::string_view function;
+  std::string_view input;
+  CallResult expected;
+};
+
+void ExpectCases(const StagedPlugin& plugin, const std::vector<Case>& cases) {
+  for (const auto& [function, input, expected] : cases) {
+    EXPECT_EQ(plugin.Call(function, input), expected) << function << "(\"" << input << "\")";
+  }
+}
+
+class ClockTemplates : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { plugin_ = new StagedPlugin(IniFile(kClockTemplates)); }
+  static void TearDownTestSuite() {
+    delete plugin_;
+    plugin_ = nullptr;
+  }
+  static StagedPlugin* plugin_;
+};
+
+StagedPlugin* ClockTemplates::plugin_ = nullptr;
+
+TEST_F(ClockTemplates, ElapsedTimeShowsItsThreeCountersAsTheyStand) {
+  ExpectCases(*plugin_, {
+                            {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
+                            {kElapsedTime, "00000000000000", Ok("0 y 0 d 00:00:00")},
+                            {kElapsedTime, "0200010000003C", Ok("2 y 1 d 00:01:00")},
+                            {kElapsedTime, "00000000000E10", Ok("0 y 0 d 01:00:00")},
+                            {kElapsedTime, "0A00000036EE80", Ok("10 y 0 d 1000:00:00")},
+                            {kElapsedTime, "FFFFFFFFFFFFFF", Ok("255 y 65535 d 1193046:28:15")},
+                            {kElapsedTime, "ffffffffffffff", Ok("255 y 65535 d 1193046:28:15")},
+                        });
+}
+
+TEST_F(ClockTemplates, ElapsedTimeReadsEachFieldOnItsOwn) {
+  ExpectCases(*plugin_, {
+                            // A blank before a field's digits is skipped...
+                            {kElapsedTime, "01 00A0001E240", Ok("1 y 10 d 34:17:36")},
+                            {kElapsedTime, " 1000A    E240", Ok("1 y 10 d 16:05:20")},
+                            // ...one inside or at the end of a field is not.
+                            {kElapsedTime, "0100 A0001E240", Refused(-4)},
+                            {kElapsedTime, "1 000A0001E240", Refused(-4)},
+                            {kElapsedTime, "01000A0001E24 ", Refused(-4)},
+                            {kElapsedTime, "01000A0001E24G", Refused(-4)},
+                            {kElapsedTime, "0G000A0001E240", Refused(-4)},
+                            {kElapsedTime, "01000A0001E24", Refused(-3)},
+                            {kElapsedTime, "01000A0001E2400", Refused(-3)},
+                            {kElapsedTime, "", Refused(-3)},
+                        });
+}
+
+TEST_F(ClockTemplates, DayTimeSplitsOneCountOfSeconds) {
+  ExpectCases(*plugin_, {
+                            {kDayTime, "0001E240", Ok("1 d 10:17:36")},
+                            {kDayTime, "00000000", Ok("0 d 00:00:00")},
+                            {kDayTime, "00015180", Ok("1 d 00:00:00")},
+                            {kDayTime, "0001517F", Ok("0 d 23:59:59")},
+                            {kDayTime, "00000E10", Ok("0 d 01:00:00")},
+                            {kDayTime, "FFFFFFFF", Ok("49710 d 06:28:15")},
+                            {kDayTime, "ffffffff", Ok("49710 d 06:28:15")},
+                            {kDayTime, "  01E240", Ok("1 d 10:17:36")},
+                            {kDayTime, "01E240  ", Refused(-4)},
+                            {kDayTime, "0001 240", Refused(-4)},
+                            {kDayTime, "0001E24G", Refused(-4)},
+                            {kDayTime, "        ", Refused(-4)},
+                            {kDayTime, "0001E24", Refused(-3)},
+                            {kDayTime, "0001E2400", Refused(-3)},
+                        });
+}
+
+TEST_F(ClockTemplates, MinSecKeepsTheMinutesWhole) {
+  ExpectCases(*plugin_, {
+                            {kMinSec, "0000", Ok("00:00")},
+                            {kMinSec, "0009", Ok("00:09")},
+                            {kMinSec, "003C", Ok("01:00")},
+                            {kMinSec, "0077", Ok("01:59")},
+                            {kMinSec, "0E10", Ok("60:00")},
+                            {kMinSec, "FFFF", Ok("1092:15")},
+                            {kMinSec, "   F", Ok("00:15")},
+                            {kMinSec, "F   ", Refused(-4)},
+                            {kMinSec, "0G3C", Refused(-4)},
+                            {kMinSec, "003C0", Refused(-3)},
+                            {kMinSec, "03C", Refused(-3)},
+                        });
+}
+
+// Each function fills the first occurrence of each of its placeholders, one
+// after the other, in a text that already holds the earlier values.
+struct PlaceholderCase {
+  std::string_view function;
+  std::string_view label;
+  std::string_view input;
+  std::string_view output;
+};
+
+TEST(DurationPlaceholders, FirstOccurrenceOnlyEachSearchSeeingTheEarlierValues) {
+  const PlaceholderCase cases[] = {
+      // A repeated placeholder: only the first is filled.
+      {kElapsedTime, "$SECONDS$ s, $MINUTES$ min, $SECONDS$", "00000000000E3D",
+       "45 s, 00 min, $SECONDS$"},
+      {kDayTime, "$YEARS$/$DAYS$ $DAYS$", "0001E240", "$YEARS$/1 $DAYS$"},
+      // A dollar sign shared by two placeholders goes to the one filled first.
+      {kElapsedTime, "$DAYS$YEARS$", "01000A0001E240", "$DAYS1"},
+      {kMinSec, "$HOURS$MINUTES$", "003C", "$HOURS01"},
+      // Placeholders a function does not fill stay as they stand; matching
+      // is exact, case included.
+      {kMinSec, "$YEARS$ $DAYS$ $HOURS$ $MINUTES$:$SECONDS$", "0077",
+       "$YEARS$ $DAYS$ $HOURS$ 01:59"},
+      {kElapsedTime, "$hours$ $Hours$ $HOURS$", "00000000000E10", "$hours$ $Hours$ 01"},
+      // Without placeholders the template is the output.
+      {kDayTime, "no time", "0001E240", "no time"},
+  };
+  for (const auto& [function, label, input, output] : cases) {
+    const StagedPlugin plugin(TemplateSection(function, label));
+    EXPECT_EQ(plugin.Call(function, input), Ok(std::string(output))) << function << ": " << label;
+  }
+}
+
+TEST(DurationTemplates, WithoutIniFileEveryTemplateIsUndefinedLabel) {
+  const StagedPlugin plugin;
+  ExpectCases(plugin, {
+                          {kElapsedTime, "01000A0001E240", Ok("Undefined label")},
+                          {kDayTime, "0001E240", Ok("Undefined label")},
+                          {kMinSec, "003C", Ok("Undefined label")},
+                          // The input is checked all the same.
+                          {kElapsedTime, "01000A0001E24", Refused(-3)},
+                          {kDayTime, "0001E24G", Refused(-4)},
+                          {kMinSec, "03C", Refused(-3)},
+                      });
+}
+
+TEST(DurationTemplates, FirstDurationCallLoadsAllThreeEvenWhenRefused) {
+  const StagedPlugin plugin(IniFile(kClockTemplates));
+  EXPECT_EQ(plugin.Call(kMinSec, "03C"), Refused(-3));
+  RewriteIni(plugin, {"changed", "changed", "changed"});
+  ExpectCases(plugin, {
+                          {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
+                          {kDayTime, "0001E240", Ok("1 d 10:17:36")},
+                          {kMinSec, "003C", Ok("01:00")},
+                      });
+}
+
+TEST(DurationTemplates, EmptyTemplateGivesEmptyTextAndIsReadAgainAtEachCall) {
+  const StagedPlugin plugin(IniFile({"", "", ""}));
+  ExpectCases(plugin, {
+                          {kElapsedTime, "01000A0001E240", Ok("")},
+                          {kDayTime, "0001E240", Ok("")},
+                          {kMinSec, "003C", Ok("")},
+                          {kMinSec, "0G3C", Refused(-4)},
+                      });
+  // Any duration call reads the still empty templates again, its own and
+  // the two others.
+  RewriteIni(plugin, {"", "$DAYS$ d", "$SECONDS$ s"});
+  EXPECT_EQ(plugin.Call(kElapsedTime, "01000A0001E240"), Ok(""));
+  RewriteIni(plugin, kClockTemplates);
+  ExpectCases(plugin, {
+                          {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
+                          {kDayTime, "0001E240", Ok("1 d")},
+                          {kMinSec, "003C", Ok("00 s")},
+                      });
+}
+
+// The first fill of the templates is made safely by whichever threads make
+// their first duration call at the same moment.
+TEST(DurationTemplates, ManyThreadsWhoseFirstCallIsADurationCall) {
+  const StagedPlugin plugin(IniFile(kClockTemplates));
+  const std::array<Case, 3> calls{{
+      {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
+      {kDayTime, "0001E240", Ok("1 d 10:17:36")},
+      {kMinSec, "FFFF", Ok("1092:15")},
+  }};
+  constexpr std::size_t kThreads = 24;
+  constexpr std::size_t kCallsPerThread = 60;
+  std::latch start(kThreads);
+  std::vector<std::vector<CallResult>> results(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        for (std::size_t i = 0; i < kCallsPerThread; ++i) {
+          const Case& call = calls[(t + i) % calls.size()];
+          results[t].push_back(plugin.Call(call.function, call.input));
+        }
+      });
+    }
+  }
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(results[t].size(), kCallsPerThread);
+    for (std::size_t i = 0; i < kCallsPerThread; ++i) {
+      const Case& call = calls[(t + i) % calls.size()];
+      EXPECT_EQ(results[t][i], call.expected) << "thread " << t << ", call " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zqw::test
