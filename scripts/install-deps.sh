@@ -2,14 +2,17 @@
 # Installs what a fresh Debian machine lacks to build and test the plug-in:
 # the Linux toolchain and test libraries, the 32-bit mingw-w64 cross compiler
 # and wine to run the Windows build. Installs nothing that is already there.
+# The i386 architecture is added only when wine32 is missing.
 set -euo pipefail
 
-packages=(
+# install-deps.sh [linux]: "linux" leaves out the Windows cross-build and wine.
+linux_packages=(
   cmake ninja-build g++ clang libclang-rt-dev lld tzdata
   libgtest-dev googletest libbenchmark-dev valgrind
-  g++-mingw-w64-i686 mingw-w64-tools
-  wine wine32:i386
 )
+windows_packages=(g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386)
+packages=("${linux_packages[@]}")
+[ "${1:-}" = linux ] || packages+=("${windows_packages[@]}")
 
 missing=()
 for package in "${packages[@]}"; do
@@ -19,7 +22,7 @@ done
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ " ${missing[*]} " == *" wine32:i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo[@]}" dpkg --add-architecture i386
 fi
 echo "install-deps: installing ${missing[*]}" >&2

@@ -16,3 +16,5 @@ run_preset() {
 
 run_preset debug
 run_preset release
+# The 32-bit Windows DLL, cross-built with mingw-w64; its tests run under wine.
+run_preset windows

@@ -27,8 +27,10 @@ std::string ReadProfileValue(const std::string& iniPath, std::string_view sectio
     const std::uint32_t copied =
         platform::ReadProfileString(sectionText.c_str(), keyText.c_str(), defaultText.c_str(),
                                     buffer.get(), size, iniPath.c_str());
-    // The reader cuts to size - 1 characters: only a shorter result is whole.
-    if (copied < size - 1) return std::string(buffer.get(), copied);
+    // The reader cuts to size - 1 characters, and Windows cuts a quoted value
+    // one character shorter still (its closing quote takes the last place):
+    // only a result shorter than both is known to be whole.
+    if (copied + 2 < size) return std::string(buffer.get(), copied);
     if (size > std::numeric_limits<std::uint32_t>::max() / 2) break;
     size *= 2;
   }

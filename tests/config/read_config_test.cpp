@@ -29,11 +29,18 @@ class ReadProfileValueTest : public ::testing::Test {
 
 TEST_F(ReadProfileValueTest, ReturnsValuesWholeWhateverTheirLength) {
   // 254 characters fit the first buffer; 255, 300, 511 and more need it to grow.
-  for (const std::size_t length : {0u, 1u, 254u, 255u, 256u, 300u, 511u, 512u, 70000u}) {
+  // Quoted, the lengths next to a buffer's size are where Windows cuts one
+  // character shorter than plain values.
+  for (const std::size_t length :
+       {0u, 1u, 253u, 254u, 255u, 256u, 300u, 510u, 511u, 512u, 70000u}) {
     const std::string value(length, 'v');
-    const std::string path = WriteIni("[CONFIGURATION]\nDate.ErrorLabel=" + value + "\n");
-    EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"), value)
-        << length << " characters";
+    for (const std::string quote : {"", "\"", "'"}) {
+      const std::string path =
+          WriteIni("[CONFIGURATION]\nDate.ErrorLabel=" + quote + value + quote + "\n");
+      EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
+                value)
+          << length << " characters, quoted with [" << quote << "]";
+    }
   }
 }
 

@@ -1,0 +1,29 @@
+# Cross-build of the 32-bit Windows DLL with Debian's mingw-w64 (packages
+# g++-mingw-w64-i686 and mingw-w64-tools). The posix thread model is the one
+# whose C++ library has std::mutex and std::thread; its run-time is linked
+# statically (see the top-level CMakeLists.txt), so nothing of it ships.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(ZQW_MINGW_TRIPLET i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${ZQW_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ZQW_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${ZQW_MINGW_TRIPLET}-windres)
+
+# Headers and libraries come from the cross tree only; programs from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${ZQW_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# CTest runs the cross-built executables through wine (wine-emulator.sh), so
+# that one ctest drives both builds the same way: in a wine prefix of this
+# build (not the user's ~/.wine), quiet, without the .NET and HTML run-times
+# that a new prefix would otherwise try to install, and with the ANSI code page
+# 1252 of a Western European Windows whatever the user's locale. Scripts that
+# run an executable through the emulator get the same.
+set(ZQW_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${ZQW_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
+    ${CMAKE_CURRENT_LIST_DIR}/wine-emulator.sh)

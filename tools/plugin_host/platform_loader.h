@@ -1,0 +1,20 @@
+#pragma once
+
+// What loading a library takes on each platform: plugin_library_posix.cpp
+// and plugin_library_win32.cpp implement it.
+
+#include <filesystem>
+
+namespace zqw::host::platform {
+
+// Loads the library file at `path`, taken from the current folder when
+// relative (not looked up on a search path); throws std::runtime_error with
+// the platform's reason.
+void* OpenLibrary(const std::filesystem::path& path);
+
+void CloseLibrary(void* library);
+
+// The address of the export `name`, or null.
+void* FindExport(void* library, const char* name);
+
+}  // namespace zqw::host::platform
