@@ -14,7 +14,7 @@ namespace zqw {
 // A short output put together on the stack, then appended to the output text
 // in one piece: growing the output text once costs far less than growing it
 // by every piece and number. kCapacity covers the longest text the caller
-// puts together, counting kDecimalRoom for each number.
+// puts together, counting kMostDecimalDigits for each number.
 template <std::size_t kCapacity>
 class ShortText {
  public:

@@ -12,7 +12,7 @@ constexpr std::string_view kSeparator = " / ";
 
 void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month,
                     std::uint32_t year) {
-  ShortText<3 * kDecimalRoom + 2 * kSeparator.size()> text;
+  ShortText<3 * kMostDecimalDigits + 2 * kSeparator.size()> text;
   text.AppendDecimal(day, 2);
   text.Append(kSeparator);
   text.AppendDecimal(month, 2);

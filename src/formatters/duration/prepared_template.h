@@ -70,7 +70,7 @@ class PreparedTemplate {
     // take (each value stands in one piece at most), receives them, and is
     // cut back to what they filled.
     const std::size_t start = output.size();
-    output.resize(start + stretchesLength_ + N * kDecimalRoom);
+    output.resize(start + stretchesLength_ + N * kMostDecimalDigits);
     char* const first = output.data();
     char* end = first + start;
     for (const Piece& piece : pieces_) {

@@ -90,7 +90,7 @@ Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& ou
   const auto bytes = ReadHexBytes<kHexPairBytes>(input);
   if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
   // Read in hexadecimal, written in decimal: FF64 gives 255.100.
-  ShortText<2 * kDecimalRoom + 1> text;
+  ShortText<2 * kMostDecimalDigits + 1> text;
   text.AppendDecimal((*bytes)[0], kHexPairMinDigits);
   text.Append('.');
   text.AppendDecimal((*bytes)[1], kHexPairMinDigits);
@@ -107,7 +107,7 @@ Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& out
   // when it is 0, so the all-zero code reads "CD 0".
   const auto firstWritten =
       std::find_if(bytes->begin(), bytes->end() - 1, [](std::uint32_t byte) { return byte != 0; });
-  ShortText<kCdCodePrefix.size() + kCdCodeBytes * kDecimalRoom> text;
+  ShortText<kCdCodePrefix.size() + kCdCodeBytes * kMostDecimalDigits> text;
   text.Append(kCdCodePrefix);
   std::for_each(firstWritten, bytes->end(), [&](std::uint32_t byte) { text.AppendDecimal(byte); });
   text.AppendTo(output);
