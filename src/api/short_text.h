@@ -18,6 +18,11 @@ namespace zqw {
 template <std::size_t kCapacity>
 class ShortText {
  public:
+  ShortText() = default;
+  // A copy would go on writing into the buffer of the original.
+  ShortText(const ShortText&) = delete;
+  ShortText& operator=(const ShortText&) = delete;
+
   void Append(std::string_view piece) { end_ = std::ranges::copy(piece, end_).out; }
   void Append(char c) { *end_++ = c; }
   void AppendDecimal(std::uint32_t value, std::size_t minWidth = 1) {
