@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <memory_resource>
@@ -24,12 +25,58 @@ using zqw::Status;
 // hands out.
 constexpr std::size_t kOutputArenaSize = 256;
 
-// A NUL-terminated copy of `text` for the host, released by FreeData.
+// The memory of a call's output text: a buffer on FunctionCall's stack, handed
+// out front to back and never reused within the call, and the heap for a text
+// that outgrows it. It works as std::pmr::monotonic_buffer_resource would, but
+// costs a few instructions to set up and tear down where that one costs a
+// library call each way, on every call.
+class StackArena final : public std::pmr::memory_resource {
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+    void* next = buffer_.data() + used_;
+    std::size_t room = buffer_.size() - used_;
+    if (std::align(alignment, bytes, next, room) != nullptr) {
+      used_ = buffer_.size() - room + bytes;
+      return next;
+    }
+    return Heap()->allocate(bytes, alignment);
+  }
+
+  void do_deallocate(void* memory, std::size_t bytes, std::size_t alignment) override {
+    if (!InBuffer(memory)) Heap()->deallocate(memory, bytes, alignment);
+  }
+
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+
+  bool InBuffer(const void* memory) const {
+    const auto address = reinterpret_cast<std::uintptr_t>(memory);
+    const auto first = reinterpret_cast<std::uintptr_t>(buffer_.data());
+    return address - first < buffer_.size();
+  }
+
+  // Named, not taken from the process-wide default, which a C++ host may have
+  // replaced.
+  static std::pmr::memory_resource* Heap() { return std::pmr::new_delete_resource(); }
+
+  alignas(std::max_align_t) std::array<std::byte, kOutputArenaSize> buffer_;
+  std::size_t used_ = 0;
+};
+
+// A NUL-terminated copy of `text` for the host, released by
+// ReleaseHostBuffer. The plain operator new, not new[], since the array form
+// adds a library call each way and a char buffer needs none of its
+// bookkeeping.
 char* CopyToHostBuffer(std::string_view text) {
-  auto* buffer = new char[text.size() + 1];
+  auto* buffer = static_cast<char*>(::operator new(text.size() + 1));
   std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
   return buffer;
+}
+
+void ReleaseHostBuffer(char* buffer) {
+  ::operator delete(buffer);
 }
 
 // Releases an identifier list up to its first null entry; the list handed out
@@ -37,7 +84,7 @@ char* CopyToHostBuffer(std::string_view text) {
 // cannot make it read past the array.
 void ReleaseIdentifiers(char** ids, std::int32_t count) {
   for (std::int32_t i = 0; i < count && ids[i] != nullptr; ++i) {
-    delete[] ids[i];
+    ReleaseHostBuffer(ids[i]);
     ids[i] = nullptr;
   }
   delete[] ids;
@@ -100,12 +147,8 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
   }
   *errorCode = ToHost(ErrorCode::kPending);
   try {
-    std::array<std::byte, kOutputArenaSize> arena;
-    // The upstream is named, not taken from the process-wide default, which
-    // a C++ host may have replaced.
-    std::pmr::monotonic_buffer_resource resource(arena.data(), arena.size(),
-                                                 std::pmr::new_delete_resource());
-    zqw::OutputText text(&resource);
+    StackArena arena;
+    zqw::OutputText text(&arena);
     ErrorCode error = ErrorCode::kPending;
     const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
     // The host sees a buffer only with Status 0, and sees the ErrorCode of
@@ -122,7 +165,7 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
 
 ZQW_EXPORT void ZQW_CALL FreeData(char** output) {
   if (output == nullptr) return;
-  delete[] * output;
+  ReleaseHostBuffer(*output);
 }
 
 }  // extern "C"

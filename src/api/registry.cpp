@@ -1,6 +1,8 @@
 #include "registry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "formatters/date/date_formatters.h"
 #include "formatters/duration/duration_formatters.h"
@@ -54,20 +56,77 @@ static_assert(std::ranges::adjacent_find(kFunctionTable,
                                          }) == kFunctionTable.end(),
               "an identifier is registered twice");
 
+// Finding an identifier costs one look into a table of slots and one
+// comparison. The compiler gives every registered identifier a slot of its own
+// (a perfect hash) from a key that already tells them apart: the length and the
+// last and fifth-from-last bytes. An identifier picks the slot of its key, and
+// only the row in that slot can be equal to it, so comparing the two whole
+// texts keeps the lookup an exact byte-by-byte match.
+
+constexpr std::size_t IdLength(const FunctionEntry& entry) {
+  return entry.id.size();
+}
+constexpr std::size_t kShortestId = IdLength(std::ranges::min(kFunctionTable, {}, IdLength));
+constexpr std::size_t kLongestId = IdLength(std::ranges::max(kFunctionTable, {}, IdLength));
+static_assert(kShortestId >= 5, "the key of an identifier reads its fifth byte from the end");
+static_assert(kLongestId <= std::numeric_limits<std::uint8_t>::max(),
+              "the key of an identifier holds its length in one byte");
+
+// An identifier of a length from kShortestId to kLongestId.
+constexpr std::uint32_t SlotKey(std::string_view id) {
+  const auto byteFromEnd = [id](std::size_t position) -> std::uint32_t {
+    return static_cast<unsigned char>(id[id.size() - position]);
+  };
+  return static_cast<std::uint32_t>(id.size()) << 16 | byteFromEnd(1) << 8 | byteFromEnd(5);
+}
+
+constexpr unsigned kSlotBits = 5;
+constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;
+static_assert(kSlotCount >= 2 * kFunctionTable.size(),
+              "at most half the slots taken, so that a few attempts find a perfect hash");
+
+// Multiplicative hashing: the top bits of the key times an odd multiplier.
+constexpr std::size_t SlotOf(std::uint32_t key, std::uint32_t multiplier) {
+  return (key * multiplier) >> (32 - kSlotBits);
+}
+
+// The first odd multiplier from 2^32 / golden ratio upwards under which no two
+// registered identifiers share a slot; 0 if the attempts run out.
+constexpr std::uint32_t kSlotMultiplier = [] {
+  constexpr int kAttempts = 10000;
+  std::uint32_t multiplier = 0x9E3779B1;
+  for (int attempt = 0; attempt < kAttempts; ++attempt, multiplier += 2) {
+    std::array<bool, kSlotCount> taken{};
+    bool shared = false;
+    for (const FunctionEntry& entry : kFunctionTable) {
+      const std::size_t slot = SlotOf(SlotKey(entry.id), multiplier);
+      shared = shared || taken[slot];
+      taken[slot] = true;
+    }
+    if (!shared) return multiplier;
+  }
+  return std::uint32_t{0};
+}();
+static_assert(kSlotMultiplier != 0, "two identifiers share a key: extend SlotKey");
+
+constexpr auto kSlots = [] {
+  std::array<const FunctionEntry*, kSlotCount> slots{};
+  for (const FunctionEntry& entry : kFunctionTable) {
+    slots[SlotOf(SlotKey(entry.id), kSlotMultiplier)] = &entry;
+  }
+  return slots;
+}();
+
 }  // namespace
 
 std::span<const FunctionEntry> C_ZQWFormattingAPI::Functions() {
   return kFunctionTable;
 }
 
-Status C_ZQWFormattingAPI::Dispatch(std::string_view id, std::string_view input, OutputText& output,
-                                    ErrorCode& error) {
-  const auto* entry = std::ranges::lower_bound(kFunctionTable, id, {}, &FunctionEntry::id);
-  if (entry == kFunctionTable.end() || entry->id != id) {
-    error = ErrorCode::kUnknownFunction;
-    return Status::kUnknownFunction;
-  }
-  return entry->handler(input, output, error);
+const FunctionEntry* C_ZQWFormattingAPI::Find(std::string_view id) {
+  if (id.size() < kShortestId || id.size() > kLongestId) return nullptr;
+  const FunctionEntry* candidate = kSlots[SlotOf(SlotKey(id), kSlotMultiplier)];
+  return candidate != nullptr && candidate->id == id ? candidate : nullptr;
 }
 
 }  // namespace zqw

@@ -24,10 +24,22 @@ class C_ZQWFormattingAPI {
   // is the beginning of another first.
   static std::span<const FunctionEntry> Functions();
 
-  // Runs the formatter registered under exactly `id` (no trimming, no case
-  // folding); an identifier that is not registered gets kUnknownFunction.
+  // The row registered under exactly `id`, byte for byte (no trimming, no case
+  // folding), or nullptr.
+  static const FunctionEntry* Find(std::string_view id);
+
+  // Runs the formatter that Find gives for `id`; an identifier that is not
+  // registered gets kUnknownFunction. Inline, so that dispatching adds no call
+  // of its own between FunctionCall and the formatter.
   static Status Dispatch(std::string_view id, std::string_view input, OutputText& output,
-                         ErrorCode& error);
+                         ErrorCode& error) {
+    const FunctionEntry* entry = Find(id);
+    if (entry == nullptr) {
+      error = ErrorCode::kUnknownFunction;
+      return Status::kUnknownFunction;
+    }
+    return entry->handler(input, output, error);
+  }
 };
 
 }  // namespace zqw

@@ -37,7 +37,9 @@ class CachedConfigValue {
   }
 
  private:
-  const Value& Fill() {
+  // Out of line: the first use only, so that every later Load stays a load
+  // and a test where it is made.
+  [[gnu::noinline]] const Value& Fill() {
     const std::lock_guard lock(fillMutex_);
     if (const Value* kept = kept_.load(std::memory_order_relaxed)) return *kept;
     std::string text = ReadConfigString(section_, key_, kUndefinedLabel);

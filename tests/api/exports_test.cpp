@@ -157,8 +157,10 @@ TEST_F(Exports, FunctionCallChecksItsPointersInOrder) {
 }
 
 TEST_F(Exports, OutputBufferIsTheTextAndItsNul) {
+  // Outputs around the size of the call's stack arena, and far beyond it.
   for (const std::string& input :
-       std::vector<std::string>{"abc", "", "a'b", std::string(100000, 'x')}) {
+       std::vector<std::string>{"abc", "", "a'b", std::string(253, 'x'), std::string(254, 'x'),
+                                std::string(255, 'x'), std::string(100000, 'x')}) {
     char* output = nullptr;
     std::int32_t error = 12345;
     ASSERT_EQ(api().functionCall("API2_FORMAT1", input.c_str(), &output, &error), ZQW_STATUS_OK);

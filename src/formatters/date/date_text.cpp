@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "api/decimal_text.h"
+#include "api/short_text.h"
 
 namespace zqw {
 
@@ -12,11 +12,13 @@ constexpr std::string_view kSeparator = " / ";
 
 void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month,
                     std::uint32_t year) {
-  AppendDecimal(output, day, 2);
-  output.append(kSeparator);
-  AppendDecimal(output, month, 2);
-  output.append(kSeparator);
-  AppendDecimal(output, year, 4);
+  ShortText<3 * kMostDecimalDigits + 2 * kSeparator.size()> text;
+  text.AppendDecimal(day, 2);
+  text.Append(kSeparator);
+  text.AppendDecimal(month, 2);
+  text.Append(kSeparator);
+  text.AppendDecimal(year, 4);
+  text.AppendTo(output);
 }
 
 }  // namespace zqw

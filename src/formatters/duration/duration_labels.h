@@ -24,25 +24,22 @@ static_assert(IsPlaceholder(kYearsPlaceholder) && IsPlaceholder(kDaysPlaceholder
                   IsPlaceholder(kSecondsPlaceholder),
               "a template is prepared once only because no placeholder holds a digit");
 
-// The placeholders each function fills, in the order it fills them, with the
-// most digits of their values; a placeholder left out stays as it stands in
-// that function's output.
+// The placeholders each function fills, in the order it fills them; a
+// placeholder left out stays as it stands in that function's output.
 inline constexpr std::array kElapsedTimePlaceholders{
-    PlaceholderSlot{kYearsPlaceholder, 3},    // up to 255
-    PlaceholderSlot{kDaysPlaceholder, 5},     // up to 65535
-    PlaceholderSlot{kHoursPlaceholder, 7},    // up to 1193046
-    PlaceholderSlot{kMinutesPlaceholder, 2},  // up to 59
-    PlaceholderSlot{kSecondsPlaceholder, 2},  // up to 59
+    PlaceholderSlot{kYearsPlaceholder},   PlaceholderSlot{kDaysPlaceholder},
+    PlaceholderSlot{kHoursPlaceholder},   PlaceholderSlot{kMinutesPlaceholder},
+    PlaceholderSlot{kSecondsPlaceholder},
 };
 inline constexpr std::array kDayTimePlaceholders{
-    PlaceholderSlot{kDaysPlaceholder, 5},     // up to 49710
-    PlaceholderSlot{kHoursPlaceholder, 2},    // up to 23
-    PlaceholderSlot{kMinutesPlaceholder, 2},  // up to 59
-    PlaceholderSlot{kSecondsPlaceholder, 2},  // up to 59
+    PlaceholderSlot{kDaysPlaceholder},
+    PlaceholderSlot{kHoursPlaceholder},
+    PlaceholderSlot{kMinutesPlaceholder},
+    PlaceholderSlot{kSecondsPlaceholder},
 };
 inline constexpr std::array kMinSecPlaceholders{
-    PlaceholderSlot{kMinutesPlaceholder, 4},  // up to 1092
-    PlaceholderSlot{kSecondsPlaceholder, 2},  // up to 59
+    PlaceholderSlot{kMinutesPlaceholder},
+    PlaceholderSlot{kSecondsPlaceholder},
 };
 
 using ElapsedTimeTemplate = PreparedTemplate<kElapsedTimePlaceholders.size()>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,17 +15,16 @@
 namespace zqw {
 
 // A number put in the place of a placeholder: decimal digits only, at least
-// `minWidth` of them, padded with '0' on the left.
+// `minWidth` of them (at most kMostDecimalDigits), padded with '0' on the
+// left.
 struct PlaceholderValue {
   std::uint32_t number = 0;
   std::size_t minWidth = 1;
 };
 
-// A placeholder that a function fills, with the most digits that its value
-// can take, so that a call can size its output text once.
+// A placeholder that a function fills.
 struct PlaceholderSlot {
   std::string_view placeholder;
-  std::size_t mostDigits;
 };
 
 // A placeholder must be found only where the template's own text holds it,
@@ -60,22 +60,27 @@ class PreparedTemplate {
     if (!text_.empty()) pieces_.push_back(Piece::Stretch(0, text_.size()));
     for (std::size_t rank = 0; rank < N; ++rank) ReplaceFirst(slots[rank].placeholder, rank);
     for (const Piece& piece : pieces_) {
-      longestRendering_ += piece.IsValue() ? slots[piece.rank].mostDigits : piece.length;
+      if (!piece.IsValue()) stretchesLength_ += piece.length;
     }
   }
 
   // Appends the template with values[k] in the place of the k-th placeholder.
   void Render(OutputText& output, const Values& values) const {
-    // Grows the text at most once, and not at all when a short rendering
-    // fits the text's own buffer.
-    output.reserve(output.size() + longestRendering_);
+    // Written in place: the text grows once by as much as the pieces can
+    // take (each value stands in one piece at most), receives them, and is
+    // cut back to what they filled.
+    const std::size_t start = output.size();
+    output.resize(start + stretchesLength_ + N * kMostDecimalDigits);
+    char* const first = output.data();
+    char* end = first + start;
     for (const Piece& piece : pieces_) {
       if (piece.IsValue()) {
-        AppendDecimal(output, values[piece.rank].number, values[piece.rank].minWidth);
+        end = AppendDecimal(end, values[piece.rank].number, values[piece.rank].minWidth);
       } else {
-        output.append(text_.data() + piece.first, piece.length);
+        end = std::copy_n(text_.data() + piece.first, piece.length, end);
       }
     }
+    output.resize(static_cast<std::size_t>(end - first));
   }
 
  private:
@@ -118,7 +123,7 @@ class PreparedTemplate {
 
   std::string text_;
   std::vector<Piece> pieces_;
-  std::size_t longestRendering_ = 0;  // with every value at its most digits
+  std::size_t stretchesLength_ = 0;  // the template's own text that a rendering keeps
 };
 
 }  // namespace zqw

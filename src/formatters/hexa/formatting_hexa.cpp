@@ -6,8 +6,8 @@
 #include <optional>
 #include <type_traits>
 
-#include "api/decimal_text.h"
 #include "api/numeric_field.h"
+#include "api/short_text.h"
 
 namespace zqw {
 namespace {
@@ -90,9 +90,11 @@ Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& ou
   const auto bytes = ReadHexBytes<kHexPairBytes>(input);
   if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
   // Read in hexadecimal, written in decimal: FF64 gives 255.100.
-  AppendDecimal(output, (*bytes)[0], kHexPairMinDigits);
-  output.push_back('.');
-  AppendDecimal(output, (*bytes)[1], kHexPairMinDigits);
+  ShortText<2 * kMostDecimalDigits + 1> text;
+  text.AppendDecimal((*bytes)[0], kHexPairMinDigits);
+  text.Append('.');
+  text.AppendDecimal((*bytes)[1], kHexPairMinDigits);
+  text.AppendTo(output);
   return Succeed(error);
 }
 
@@ -105,9 +107,10 @@ Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& out
   // when it is 0, so the all-zero code reads "CD 0".
   const auto firstWritten =
       std::find_if(bytes->begin(), bytes->end() - 1, [](std::uint32_t byte) { return byte != 0; });
-  output.append(kCdCodePrefix);
-  std::for_each(firstWritten, bytes->end(),
-                [&](std::uint32_t byte) { AppendDecimal(output, byte); });
+  ShortText<kCdCodePrefix.size() + kCdCodeBytes * kMostDecimalDigits> text;
+  text.Append(kCdCodePrefix);
+  std::for_each(firstWritten, bytes->end(), [&](std::uint32_t byte) { text.AppendDecimal(byte); });
+  text.AppendTo(output);
   return Succeed(error);
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "decimal_text.h"
+#include "format_handler.h"
+
+namespace zqw {
+
+// A short output put together on the stack, then appended to the output text
+// in one piece: growing the output text once costs far less than growing it
+// by every piece and number. kCapacity covers the longest text the caller
+// puts together, counting kMostDecimalDigits for each number.
+template <std::size_t kCapacity>
+class ShortText {
+ public:
+  ShortText() = default;
+  // A copy would go on writing into the buffer of the original.
+  ShortText(const ShortText&) = delete;
+  ShortText& operator=(const ShortText&) = delete;
+
+  void Append(std::string_view piece) { end_ = std::ranges::copy(piece, end_).out; }
+  void Append(char c) { *end_++ = c; }
+  void AppendDecimal(std::uint32_t value, std::size_t minWidth = 1) {
+    end_ = zqw::AppendDecimal(end_, value, minWidth);
+  }
+
+  void AppendTo(OutputText& output) const {
+    output.append(chars_.data(), static_cast<std::size_t>(end_ - chars_.data()));
+  }
+
+ private:
+  std::array<char, kCapacity> chars_;
+  char* end_ = chars_.data();
+};
+
+}  // namespace zqw
