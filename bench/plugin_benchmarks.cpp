@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "plugin_library.h"
+#include "support/allocation_probe.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::bench {
@@ -142,11 +142,11 @@ void RunCalls(benchmark::State& state, const host::PluginApi& api,
     state.SkipWithError(mismatch->c_str());
     return;
   }
-  const std::uint64_t allocationsBefore = AllocationsOnThisThread();
+  const test::AllocationProbe probe;  // counts the plug-in's allocations on this thread
   for (auto _ : state) {
     for (const WorkloadCall& call : calls) CallAndRelease(api, call);
   }
-  const auto allocations = static_cast<double>(AllocationsOnThisThread() - allocationsBefore);
+  const auto allocations = static_cast<double>(probe.allocations());
   const auto callCount =
       static_cast<double>(state.iterations()) * static_cast<double>(calls.size());
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(calls.size()));
