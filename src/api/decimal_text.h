@@ -1,7 +1,7 @@
 #pragma once
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,31 +12,61 @@ namespace zqw {
 // the room AppendDecimal needs for one number.
 inline constexpr std::size_t kMostDecimalDigits = 10;
 
+namespace decimal_detail {
+
+// 10^n for n from 0 to kMostDecimalDigits: the numbers of n digits are those
+// below kPowersOfTen[n].
+inline constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, kMostDecimalDigits + 1> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// "00" to "99": two digits with one load.
+inline constexpr auto kDigitPairs = [] {
+  std::array<std::array<char, 2>, 100> pairs{};
+  for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
+    pairs[pair] = {static_cast<char>('0' + pair / 10), static_cast<char>('0' + pair % 10)};
+  }
+  return pairs;
+}();
+
+}  // namespace decimal_detail
+
 // How many digits `value` has in decimal.
 constexpr std::size_t DecimalLength(std::uint32_t value) {
   std::size_t length = 1;
-  // Compared with the powers of ten rather than divided, which costs more.
-  for (std::uint64_t power = 10; value >= power; power *= 10) ++length;
+  while (value >= decimal_detail::kPowersOfTen[length]) ++length;
   return length;
 }
 
 // Appends `value` in decimal at `end`, right-aligned and padded on the left
 // with '0' up to `minWidth` characters (at most kMostDecimalDigits; a longer
 // number is written whole), and returns the new end. `end` has
-// kMostDecimalDigits characters of room; what lies beyond the new end is
-// scratch.
+// kMostDecimalDigits characters of room.
 //
 // The number goes into a character buffer rather than into an output text: a
 // text put together in a buffer and appended in one piece costs far less than
 // an output text grown by every piece and number.
 inline char* AppendDecimal(char* end, std::uint32_t value, std::size_t minWidth = 1) {
-  const std::size_t length = DecimalLength(value);
-  // The room is filled with '0' at once, a fill of a constant size being a
-  // couple of moves where one of the padding's own size is a library call;
-  // the digits then go behind the padding that the width asks for.
-  std::memset(end, '0', kMostDecimalDigits);
-  if (length < minWidth) end += std::min(minWidth, kMostDecimalDigits) - length;
-  return std::to_chars(end, end + length, value).ptr;
+  minWidth = std::min(minWidth, kMostDecimalDigits);
+  // Most numbers fit their width, which one comparison tells.
+  const std::size_t width =
+      value < decimal_detail::kPowersOfTen[minWidth] ? minWidth : DecimalLength(value);
+  // Two digits at a time from the units backwards (the compiler turns % 100
+  // and / 100 into multiplications); a value worn down to zero gives "00",
+  // the padding.
+  char* next = end + width;
+  for (std::size_t pairs = width / 2; pairs != 0; --pairs, value /= 100) {
+    next -= 2;
+    std::memcpy(next, decimal_detail::kDigitPairs[value % 100].data(), 2);
+  }
+  if (width % 2 != 0) *end = static_cast<char>('0' + value);
+  return end + width;
 }
 
 }  // namespace zqw
