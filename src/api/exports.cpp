@@ -2,12 +2,10 @@
 // inside the module (an exception, memory that runs out) is caught and turned
 // into a Status and an ErrorCode: nothing crosses into the host.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <string_view>
 
@@ -19,50 +17,6 @@ namespace {
 using zqw::C_ZQWFormattingAPI;
 using zqw::ErrorCode;
 using zqw::Status;
-
-// Stack room for a call's output text: the outputs of every function but the
-// two that grow with their input fit, so a call allocates only the buffer it
-// hands out.
-constexpr std::size_t kOutputArenaSize = 256;
-
-// The memory of a call's output text: a buffer on FunctionCall's stack, handed
-// out front to back and never reused within the call, and the heap for a text
-// that outgrows it. It works as std::pmr::monotonic_buffer_resource would, but
-// costs a few instructions to set up and tear down where that one costs a
-// library call each way, on every call.
-class StackArena final : public std::pmr::memory_resource {
- private:
-  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-    void* next = buffer_.data() + used_;
-    std::size_t room = buffer_.size() - used_;
-    if (std::align(alignment, bytes, next, room) != nullptr) {
-      used_ = buffer_.size() - room + bytes;
-      return next;
-    }
-    return Heap()->allocate(bytes, alignment);
-  }
-
-  void do_deallocate(void* memory, std::size_t bytes, std::size_t alignment) override {
-    if (!InBuffer(memory)) Heap()->deallocate(memory, bytes, alignment);
-  }
-
-  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
-    return this == &other;
-  }
-
-  bool InBuffer(const void* memory) const {
-    const auto address = reinterpret_cast<std::uintptr_t>(memory);
-    const auto first = reinterpret_cast<std::uintptr_t>(buffer_.data());
-    return address - first < buffer_.size();
-  }
-
-  // Named, not taken from the process-wide default, which a C++ host may have
-  // replaced.
-  static std::pmr::memory_resource* Heap() { return std::pmr::new_delete_resource(); }
-
-  alignas(std::max_align_t) std::array<std::byte, kOutputArenaSize> buffer_;
-  std::size_t used_ = 0;
-};
 
 // A NUL-terminated copy of `text` for the host, released by
 // ReleaseHostBuffer. The plain operator new, not new[], since the array form
@@ -147,8 +101,7 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
   }
   *errorCode = ToHost(ErrorCode::kPending);
   try {
-    StackArena arena;
-    zqw::OutputText text(&arena);
+    zqw::OutputText text;
     ErrorCode error = ErrorCode::kPending;
     const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
     // The host sees a buffer only with Status 0, and sees the ErrorCode of

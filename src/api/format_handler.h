@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory_resource>
-#include <string>
 #include <string_view>
 
 #include "ZQWFormattingAPI.h"
+#include "output_text.h"
 
 namespace zqw {
 
@@ -25,11 +24,6 @@ enum class ErrorCode : std::int32_t {
   kUnreadableField = ZQW_ERROR_UNREADABLE_FIELD,
   kUnknownFunction = ZQW_ERROR_UNKNOWN_FUNCTION,
 };
-
-// The text a formatter writes. FunctionCall backs it with a buffer on its own
-// stack, so that short outputs cost no heap allocation; longer ones spill to
-// the heap.
-using OutputText = std::pmr::string;
 
 // The contract of every formatting function: `output` is empty on entry and
 // `error` holds ErrorCode::kPending. The handler returns kOk with `error` set

@@ -30,7 +30,7 @@ class ShortText {
   }
 
   void AppendTo(OutputText& output) const {
-    output.append(chars_.data(), static_cast<std::size_t>(end_ - chars_.data()));
+    output.append({chars_.data(), static_cast<std::size_t>(end_ - chars_.data())});
   }
 
  private:

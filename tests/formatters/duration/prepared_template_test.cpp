@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory_resource>
 #include <random>
 #include <string>
 #include <string_view>
@@ -38,7 +37,7 @@ std::string FillByReplacing(std::string text, const std::array<PlaceholderSlot, 
 template <std::size_t N>
 std::string Rendered(const PreparedTemplate<N>& prepared,
                      const std::array<PlaceholderValue, N>& values) {
-  OutputText output(std::pmr::new_delete_resource());
+  OutputText output;
   prepared.Render(output, values);
   return std::string(output);
 }

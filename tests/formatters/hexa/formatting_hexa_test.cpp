@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -37,7 +36,7 @@ TEST(FormattingHexa, InjectorCodeOfEveryPairFollowsTheAlphabet) {
   for (int high = 0; high < 256; ++high) {
     for (int low = 0; low < 256; ++low) {
       const std::string pair{static_cast<char>(high), static_cast<char>(low)};
-      std::pmr::string output;
+      OutputText output;
       ErrorCode error = ErrorCode::kPending;
       const Status status = hexa.FormatInjectorCode(pair, output, error);
       const auto key = alphabet.find(pair);

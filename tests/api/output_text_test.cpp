@@ -1,0 +1,222 @@
+// OutputText against std::string doing the same, on both sides of its inline
+// room and far beyond it; the heap blocks it takes and gives back; and the
+// injector code, the formatter that writes straight into its room.
+
+#include "api/output_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formatters/hexa/formatting_hexa.h"
+
+#ifndef _WIN32
+#include "support/allocation_probe.h"
+#endif
+
+namespace zqw {
+namespace {
+
+constexpr std::size_t kInline = OutputText::kInlineCapacity;
+
+// `length` characters that differ from their neighbours, so that a character
+// lost, doubled or moved shows.
+std::string Pattern(std::size_t length, std::size_t seed = 0) {
+  std::string text(length, ' ');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + (i + seed) % 26);
+  return text;
+}
+
+// One operation of a formatter, done to the text under test and to a
+// std::string model alike. For resize, the characters added are then written,
+// as every caller of resize does.
+struct Step {
+  enum Kind { kPushBack, kAppend, kAssign, kReserve, kResize } kind;
+  std::size_t length;  // of the text appended or assigned; the size or capacity asked for
+
+  void ApplyTo(OutputText& text, std::string& model, std::size_t seed) const {
+    const std::string piece = Pattern(length, seed);
+    switch (kind) {
+      case kPushBack:
+        for (const char c : piece) text.push_back(c);
+        model += piece;
+        break;
+      case kAppend:
+        text.append(piece);
+        model += piece;
+        break;
+      case kAssign:
+        text.assign(piece);
+        model = piece;
+        break;
+      case kReserve:
+        text.reserve(length);
+        break;
+      case kResize: {
+        const std::size_t kept = std::min(model.size(), length);
+        const std::string added = Pattern(length - kept, seed);
+        text.resize(length);
+        added.copy(text.data() + kept, added.size());
+        model.resize(kept);
+        model += added;
+        break;
+      }
+    }
+  }
+};
+
+struct Sequence {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+class OutputTextSequence : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(OutputTextSequence, HoldsWhatAStdStringHolds) {
+  OutputText text;
+  std::string model;
+  std::size_t seed = 0;
+  for (const Step& step : GetParam().steps) {
+    step.ApplyTo(text, model, ++seed);
+    ASSERT_EQ(std::string_view(text), model) << "after step " << seed;
+    ASSERT_EQ(text.size(), model.size());
+  }
+}
+
+const Sequence kSequences[] = {
+    {"Empty", {}},
+    {"CharactersOneByOnePastTheInlineRoom", {{Step::kPushBack, kInline + 44}}},
+    {"ExactlyTheInlineRoomThenOneMore",
+     {{Step::kAppend, kInline}, {Step::kPushBack, 1}, {Step::kAppend, 3}}},
+    {"PiecesAcrossTheInlineRoomAndTwoGrowths",
+     {{Step::kAppend, kInline - 6}, {Step::kAppend, 10}, {Step::kAppend, 2 * kInline + 30}}},
+    {"AssignLongerThenShorter",
+     {{Step::kAppend, 100}, {Step::kAssign, kInline + 1}, {Step::kAssign, 5}, {Step::kAppend, 7}}},
+    {"AssignTheEmptyText", {{Step::kAppend, 9}, {Step::kAssign, 0}, {Step::kPushBack, 2}}},
+    {"ReserveKeepsWhatIsWritten",
+     {{Step::kAppend, 10}, {Step::kReserve, 4 * kInline}, {Step::kAppend, 3 * kInline}}},
+    {"ReserveBelowTheSizeChangesNothing",
+     {{Step::kAppend, kInline + 20}, {Step::kReserve, 3}, {Step::kPushBack, 1}}},
+    {"ResizeGrowsToAMillionKeepingThePrefixThenShrinks",
+     {{Step::kAppend, 2}, {Step::kResize, 1'000'000}, {Step::kResize, 3}, {Step::kAppend, 4}}},
+    {"ResizeUpAndBackAsATemplateDoes",
+     {{Step::kResize, kInline - 10}, {Step::kResize, kInline + 40}, {Step::kResize, 20}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, OutputTextSequence, ::testing::ValuesIn(kSequences),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// What FormatInjectorCode makes of `input` in a text that holds `before`.
+struct InjectorRun {
+  Status status;
+  ErrorCode error;
+  std::string output;
+};
+
+InjectorRun FormatInjectorCode(std::string_view before, std::string_view input) {
+  OutputText output;
+  output.append(before);
+  ErrorCode error = ErrorCode::kPending;
+  const Status status = C_ZQWFormattingHexa().FormatInjectorCode(input, output, error);
+  return {status, error, std::string(output)};
+}
+
+// Keys "00" to "1F" in turn, and their symbols.
+std::pair<std::string, std::string> InjectorCode(std::size_t pairs) {
+  std::string input;
+  std::string symbols;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const InjectorSymbol& row = kInjectorSymbols[i % kInjectorSymbols.size()];
+    input += row.key;
+    symbols += row.symbol;
+  }
+  return {input, symbols};
+}
+
+TEST(OutputTextOfTheInjectorCode, SymbolsGoBehindWhatTheTextHeldAcrossTheInlineRoom) {
+  const std::string before = Pattern(kInline - 50);
+  const auto [input, symbols] = InjectorCode(100);
+  const InjectorRun run = FormatInjectorCode(before, input);
+  EXPECT_EQ(run.status, Status::kOk);
+  EXPECT_EQ(run.output, before + symbols);
+}
+
+TEST(OutputTextOfTheInjectorCode, AMillionCharactersGiveHalfAMillionSymbols) {
+  const auto [input, symbols] = InjectorCode(500'000);
+  const InjectorRun run = FormatInjectorCode({}, input);
+  EXPECT_EQ(run.status, Status::kOk);
+  EXPECT_EQ(run.error, ErrorCode::kNone);
+  EXPECT_EQ(run.output, symbols);
+}
+
+#ifndef _WIN32
+using test::AllocationProbe;
+
+TEST(OutputTextMemory, TheInlineRoomTakesNoAllocation) {
+  const std::string almostFull = Pattern(kInline - 1);
+  const std::string full = Pattern(kInline, 1);
+  AllocationProbe probe;
+  {
+    OutputText text;
+    text.append(almostFull);
+    text.push_back('x');
+    text.resize(kInline);
+    text.assign(full);
+    text.reserve(kInline);
+  }
+  EXPECT_EQ(probe.allocations(), 0u);
+}
+
+TEST(OutputTextMemory, ALongerTextReleasesEveryBlockItTook) {
+  AllocationProbe probe;
+  {
+    OutputText text;
+    for (std::size_t i = 0; i < 20 * kInline; ++i) text.push_back('y');
+    // Doubling: a handful of blocks for 20 times the inline room, not one per character.
+    EXPECT_GE(probe.allocations(), 1u);
+    EXPECT_LE(probe.allocations(), 5u);
+  }
+  EXPECT_EQ(probe.live(), 0);
+}
+
+TEST(OutputTextMemory, AGrowthWithoutMemoryThrowsAndLeavesTheTextAsItWas) {
+  const std::string held = Pattern(kInline);
+  const std::string grown = held + "more";
+  AllocationProbe probe;
+  {
+    OutputText text;
+    text.append(held);
+    probe.FailAllocation(1);
+    EXPECT_THROW(text.append("more"), std::bad_alloc);
+    EXPECT_EQ(std::string_view(text), held);
+    text.append("more");  // the next allocation succeeds
+    EXPECT_EQ(std::string_view(text), grown);
+  }
+  EXPECT_EQ(probe.live(), 0);
+}
+
+// A refusal at the last pair leaves half a million symbols on the heap,
+// which the call discards: the block goes with the text.
+TEST(OutputTextMemory, TheInjectorCodesPartialOutputIsReleased) {
+  std::string input = InjectorCode(500'000).first;
+  input.replace(input.size() - 2, 2, "20");
+  AllocationProbe probe;
+  {
+    OutputText output;
+    ErrorCode error = ErrorCode::kPending;
+    EXPECT_EQ(C_ZQWFormattingHexa().FormatInjectorCode(input, output, error), Status::kFailure);
+    EXPECT_EQ(error, ErrorCode::kUnreadableField);
+    EXPECT_EQ(probe.allocations(), 1u) << "the room for all the symbols is made at once";
+  }
+  EXPECT_EQ(probe.live(), 0);
+}
+#endif
+
+}  // namespace
+}  // namespace zqw
