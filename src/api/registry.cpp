@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "formatters/date/date_formatters.h"
@@ -117,6 +118,28 @@ constexpr auto kSlots = [] {
   return slots;
 }();
 
+// An identifier is compared with its candidate eight bytes at a time, which
+// takes a few instructions inline where memcmp is a library call.
+constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
+static_assert(kShortestId >= kWordBytes, "the last word of an identifier lies inside it");
+
+std::uint64_t WordAt(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, kWordBytes);
+  return word;
+}
+
+// Whether the `length` bytes at `a` and at `b` are the same, `length` being
+// at least kWordBytes: word by word, the last word overlapping the one before
+// when the length is not a multiple of a word.
+bool SameBytes(const char* a, const char* b, std::size_t length) {
+  for (std::size_t at = 0; at + kWordBytes < length; at += kWordBytes) {
+    if (WordAt(a + at) != WordAt(b + at)) return false;
+  }
+  const std::size_t lastWord = length - kWordBytes;
+  return WordAt(a + lastWord) == WordAt(b + lastWord);
+}
+
 }  // namespace
 
 std::span<const FunctionEntry> C_ZQWFormattingAPI::Functions() {
@@ -126,7 +149,8 @@ std::span<const FunctionEntry> C_ZQWFormattingAPI::Functions() {
 const FunctionEntry* C_ZQWFormattingAPI::Find(std::string_view id) {
   if (id.size() < kShortestId || id.size() > kLongestId) return nullptr;
   const FunctionEntry* candidate = kSlots[SlotOf(SlotKey(id), kSlotMultiplier)];
-  return candidate != nullptr && candidate->id == id ? candidate : nullptr;
+  if (candidate == nullptr || candidate->id.size() != id.size()) return nullptr;
+  return SameBytes(candidate->id.data(), id.data(), id.size()) ? candidate : nullptr;
 }
 
 }  // namespace zqw
