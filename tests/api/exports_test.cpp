@@ -157,7 +157,7 @@ TEST_F(Exports, FunctionCallChecksItsPointersInOrder) {
 }
 
 TEST_F(Exports, OutputBufferIsTheTextAndItsNul) {
-  // Outputs around the size of the call's stack arena, and far beyond it.
+  // Outputs around the room that an output text has inside it, and far beyond it.
   for (const std::string& input :
        std::vector<std::string>{"abc", "", "a'b", std::string(253, 'x'), std::string(254, 'x'),
                                 std::string(255, 'x'), std::string(100000, 'x')}) {
