@@ -25,3 +25,13 @@ run_preset tsan
 # Each fuzz target for a bounded time (ZQW_FUZZ_SECONDS, 60 by default) from
 # the committed seed corpus; any finding fails the leg.
 run_preset fuzz
+# The benchmark suite builds and runs once, briefly, so that it stays usable;
+# a call that no longer gives its expected result is an error there. The
+# figures themselves come from a full run (README, Performance).
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+build/bench/bin/zqw_bench --benchmark_min_time=0.01 2>&1 | tee build/bench/smoke-run.txt
+if grep -q "ERROR OCCURRED" build/bench/smoke-run.txt; then
+  echo "test-all: a benchmark's call gave an unexpected result" >&2
+  exit 1
+fi

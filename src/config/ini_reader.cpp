@@ -167,10 +167,12 @@ std::string Narrow(std::u16string_view text) {
 // between its two ends, which no rule reads.
 template <typename Char>
 Text<Char> NextLine(Text<Char> text, std::size_t& position) {
-  static constexpr Char kLineEnds[] = {'\r', '\n'};
-  const std::size_t end = std::min(text.find_first_of(kLineEnds, position, 2), text.size());
-  const Text<Char> line = text.substr(position, end - position);
-  position = end + 1;
+  // Two searches for one character each, which for bytes are memchr: a file
+  // with a value of many megabytes is split in a blink.
+  const Text<Char> rest = text.substr(position);
+  const Text<Char> upToLineFeed = rest.substr(0, rest.find(Char{'\n'}));
+  const Text<Char> line = upToLineFeed.substr(0, upToLineFeed.find(Char{'\r'}));
+  position += line.size() + 1;
   return line;
 }
 

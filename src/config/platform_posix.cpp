@@ -5,10 +5,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -32,7 +32,11 @@ std::optional<std::string> ReadWholeFile(const char* path) {
   // A read that fails (EIO, say) is reported by libstdc++'s stream buffer
   // with an exception, not through the stream's state.
   try {
-    std::string contents{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string contents;
+    std::array<char, 64 * 1024> chunk;  // whole blocks: a large value is read in few steps
+    while (file.read(chunk.data(), chunk.size()), file.gcount() > 0) {
+      contents.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+    }
     if (file.bad()) return std::nullopt;
     return contents;
   } catch (const std::ios_base::failure&) {
