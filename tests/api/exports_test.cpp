@@ -20,6 +20,7 @@
 #endif
 
 #include "plugin_library.h"
+#include "support/listed_identifiers.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {
@@ -58,21 +59,7 @@ class Exports : public ::testing::Test {
 host::PluginLibrary* Exports::library_ = nullptr;
 
 TEST_F(Exports, ListHoldsTheTwelveFunctionsInByteOrder) {
-  // Byte order: the digit 2 before the underscore, D before O.
-  const std::vector<std::string> expected{
-      "API2_FORMAT1",
-      "API_CD_XXXX",
-      "API_CODE_INJECTEUR",
-      "API_DATE_from_AAAAMMJJ_BCD",
-      "API_DATE_from_AAJJJJJJ_ASCII",
-      "API_DATE_from_AAMMJJ_BCD",
-      "API_DATE_from_JJMMAA_BCD",
-      "API_DATE_from_JJMMAA_UNM",
-      "API_MIN_SEC_2OCTETS",
-      "API_TEMPS_ECOULE_7OCTETS",
-      "API_TEMPS_JJHHMMSS_4OCTETS",
-      "API_XX_XX",
-  };
+  const std::vector<std::string> expected(kListedIdentifiers.begin(), kListedIdentifiers.end());
   EXPECT_EQ(api().getNbFunction(), 12);
   EXPECT_EQ(ListIdentifiers(), expected);
 }

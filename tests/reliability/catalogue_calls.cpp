@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <sstream>
 
+#include "support/listed_identifiers.h"
+
 namespace zqw::test {
 
 std::span<const CatalogueCall> ConfiguredCalls() {
@@ -44,30 +46,12 @@ std::span<const CatalogueCall> ConfiguredCalls() {
   return calls;
 }
 
-std::span<const std::string_view> ListedIdentifiers() {
-  static constexpr std::array<std::string_view, 12> kIdentifiers{
-      "API2_FORMAT1",
-      "API_CD_XXXX",
-      "API_CODE_INJECTEUR",
-      "API_DATE_from_AAAAMMJJ_BCD",
-      "API_DATE_from_AAJJJJJJ_ASCII",
-      "API_DATE_from_AAMMJJ_BCD",
-      "API_DATE_from_JJMMAA_BCD",
-      "API_DATE_from_JJMMAA_UNM",
-      "API_MIN_SEC_2OCTETS",
-      "API_TEMPS_ECOULE_7OCTETS",
-      "API_TEMPS_JJHHMMSS_4OCTETS",
-      "API_XX_XX",
-  };
-  return kIdentifiers;
-}
-
 std::string CheckIdentifierList(const host::PluginApi& api) {
   char** list = nullptr;
   std::int32_t count = -1;
   api.getFunctionIdList(&list, &count);
   if (list == nullptr) return "GetFunctionIDList handed out no list";
-  const auto expected = ListedIdentifiers();
+  const auto& expected = kListedIdentifiers;
   std::ostringstream wrong;
   if (count != api.getNbFunction() || count != static_cast<std::int32_t>(expected.size())) {
     wrong << "GetFunctionIDList gave " << count << " identifiers, GetNbFunction "

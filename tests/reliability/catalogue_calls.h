@@ -35,9 +35,6 @@ struct CatalogueCall {
 // kinds of first call.
 std::span<const CatalogueCall> ConfiguredCalls();
 
-// The identifiers in the order GetFunctionIDList lists them.
-std::span<const std::string_view> ListedIdentifiers();
-
 // Fetches the identifier list and gives it back: empty if GetNbFunction and
 // GetFunctionIDList gave the catalogue, otherwise what they gave instead.
 std::string CheckIdentifierList(const host::PluginApi& api);
