@@ -16,15 +16,6 @@ run_preset() {
 
 run_preset debug
 run_preset release
-# The 32-bit Windows DLL, cross-built with mingw-w64; its tests run under wine.
-run_preset windows
-# The whole suite again under AddressSanitizer with UndefinedBehaviorSanitizer
-# (leaks included), and under ThreadSanitizer; any report fails the leg.
-run_preset asan
-run_preset tsan
-# Each fuzz target for a bounded time (ZQW_FUZZ_SECONDS, 60 by default) from
-# the committed seed corpus; any finding fails the leg.
-run_preset fuzz
 # The benchmark suite builds and runs once, briefly, so that it stays usable;
 # a call that no longer gives its expected result is an error there. The
 # figures themselves come from a full run (README, Performance).
@@ -35,3 +26,12 @@ if grep -q "ERROR OCCURRED" build/bench/smoke-run.txt; then
   echo "test-all: a benchmark's call gave an unexpected result" >&2
   exit 1
 fi
+# The 32-bit Windows DLL, cross-built with mingw-w64; its tests run under wine.
+run_preset windows
+# The whole suite again under AddressSanitizer with UndefinedBehaviorSanitizer
+# (leaks included), and under ThreadSanitizer; any report fails the leg.
+run_preset asan
+run_preset tsan
+# Each fuzz target for a bounded time (ZQW_FUZZ_SECONDS, 60 by default) from
+# the committed seed corpus; any finding fails the leg.
+run_preset fuzz
