@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalogue_calls.h"
+#include "support/run_together.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {
@@ -38,9 +37,7 @@ struct ThreadReport {
   }
 };
 
-void RunCalls(const StagedPlugin& plugin, std::size_t thread, const std::atomic<bool>& start,
-              ThreadReport& report) {
-  while (!start.load(std::memory_order_acquire)) std::this_thread::yield();
+void RunCalls(const StagedPlugin& plugin, std::size_t thread, ThreadReport& report) {
   const auto calls = ConfiguredCalls();
   for (std::size_t i = 0; i < kCallsPerThread; ++i) {
     // Neighbouring threads start at neighbouring rows: their first calls
@@ -65,14 +62,8 @@ TEST(ConcurrentCalls, ThreadsStartingTogetherOnAFreshModuleAllGetTheirResults) {
   std::size_t calls = 0;
   for (std::size_t round = 0; round < kRounds; ++round) {
     const StagedPlugin plugin(kConfiguredIni);
-    std::atomic<bool> start{false};
     std::vector<ThreadReport> reports(kThreads);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < kThreads; ++t) {
-      threads.emplace_back(RunCalls, std::cref(plugin), t, std::cref(start), std::ref(reports[t]));
-    }
-    start.store(true, std::memory_order_release);
-    for (auto& thread : threads) thread.join();
+    RunTogether(kThreads, [&](std::size_t t) { RunCalls(plugin, t, reports[t]); });
 
     for (std::size_t t = 0; t < kThreads; ++t) {
       EXPECT_EQ(reports[t].wrong, 0u)

@@ -5,14 +5,13 @@
 
 #include <array>
 #include <fstream>
-#include <latch>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "date_test_support.h"
+#include "support/run_together.h"
 
 namespace zqw::test {
 namespace {
@@ -93,19 +92,13 @@ TEST(DateErrorLabel, FirstFillIsSafeWhenThreadsStartTogether) {
   constexpr std::size_t kThreads = 16;
   for (int round = 0; round < kModules; ++round) {
     const StagedPlugin plugin(LabelIni("Date invalide"));
-    std::latch start(kThreads);
     std::vector<CallResult> labels(kThreads);
     std::vector<CallResult> dates(kThreads);
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < kThreads; ++i) {
-      threads.emplace_back([&, i] {
-        const auto& [id, input] = kOutOfRangeDates[i % kOutOfRangeDates.size()];
-        start.arrive_and_wait();
-        labels[i] = plugin.Call(id, input);
-        dates[i] = plugin.Call("API_DATE_from_AAJJJJJJ_ASCII", "32303435");
-      });
-    }
-    threads.clear();  // joins
+    RunTogether(kThreads, [&](std::size_t i) {
+      const auto& [id, input] = kOutOfRangeDates[i % kOutOfRangeDates.size()];
+      labels[i] = plugin.Call(id, input);
+      dates[i] = plugin.Call("API_DATE_from_AAJJJJJJ_ASCII", "32303435");
+    });
     for (std::size_t i = 0; i < kThreads; ++i) {
       EXPECT_EQ(labels[i], Ok("Date invalide")) << "round " << round << ", thread " << i;
       EXPECT_EQ(dates[i], Ok("14 / 02 / 2012")) << "round " << round << ", thread " << i;

@@ -5,12 +5,11 @@
 
 #include <array>
 #include <fstream>
-#include <latch>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "support/run_together.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {
@@ -220,20 +219,13 @@ TEST(DurationTemplates, ManyThreadsWhoseFirstCallIsADurationCall) {
   }};
   constexpr std::size_t kThreads = 24;
   constexpr std::size_t kCallsPerThread = 60;
-  std::latch start(kThreads);
   std::vector<std::vector<CallResult>> results(kThreads);
-  {
-    std::vector<std::jthread> threads;
-    for (std::size_t t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        start.arrive_and_wait();
-        for (std::size_t i = 0; i < kCallsPerThread; ++i) {
-          const Case& call = calls[(t + i) % calls.size()];
-          results[t].push_back(plugin.Call(call.function, call.input));
-        }
-      });
+  RunTogether(kThreads, [&](std::size_t t) {
+    for (std::size_t i = 0; i < kCallsPerThread; ++i) {
+      const Case& call = calls[(t + i) % calls.size()];
+      results[t].push_back(plugin.Call(call.function, call.input));
     }
-  }
+  });
   for (std::size_t t = 0; t < kThreads; ++t) {
     ASSERT_EQ(results[t].size(), kCallsPerThread);
     for (std::size_t i = 0; i < kCallsPerThread; ++i) {
