@@ -24,6 +24,13 @@ CallResult Unknown() {
   return {ZQW_STATUS_UNKNOWN_FUNCTION, ZQW_ERROR_UNKNOWN_FUNCTION, std::nullopt};
 }
 
+void ExpectCases(const StagedPlugin& plugin, std::string_view id,
+                 std::initializer_list<InputCase> cases) {
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(plugin.Call(id, input), expected) << id << "(\"" << input << "\")";
+  }
+}
+
 std::filesystem::path BuiltLibraryPath() {
   return host::ExecutableDirectory() / host::LibraryFileName();
 }

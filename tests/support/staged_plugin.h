@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -54,6 +55,18 @@ class StagedPlugin {
   std::filesystem::path directory_;
   std::unique_ptr<host::PluginLibrary> library_;
 };
+
+// One row of a table of cases for one function: an input and what the call
+// must give.
+struct InputCase {
+  std::string input;
+  CallResult expected;
+};
+
+// Calls function `id` of `plugin` on every row's input and adds a test failure
+// for each result that is not the row's.
+void ExpectCases(const StagedPlugin& plugin, std::string_view id,
+                 std::initializer_list<InputCase> cases);
 
 // The plug-in as built, beside the test executable.
 std::filesystem::path BuiltLibraryPath();

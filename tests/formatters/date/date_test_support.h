@@ -10,19 +10,6 @@
 
 namespace zqw::test {
 
-// One row of a table of cases: an input and what the call must give.
-struct DateCase {
-  std::string input;
-  CallResult expected;
-};
-
-inline void ExpectCases(const StagedPlugin& plugin, std::string_view id,
-                        std::initializer_list<DateCase> cases) {
-  for (const auto& [input, expected] : cases) {
-    EXPECT_EQ(plugin.Call(id, input), expected) << id << "(\"" << input << "\")";
-  }
-}
-
 inline constexpr std::string_view kDayOfYearId = "API_DATE_from_AAJJJJJJ_ASCII";
 
 // The input of a year digit and a day number: the hexadecimal codes of their

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +13,6 @@
 namespace zqw::test {
 namespace {
 
-struct Case {
-  std::string input;
-  CallResult expected;
-};
-
 class CodeFunctions : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { plugin_ = new StagedPlugin(); }
@@ -25,10 +21,8 @@ class CodeFunctions : public ::testing::Test {
     plugin_ = nullptr;
   }
 
-  static void ExpectCases(std::string_view id, const std::vector<Case>& cases) {
-    for (const auto& [input, expected] : cases) {
-      EXPECT_EQ(plugin_->Call(id, input), expected) << id << " of \"" << input << '"';
-    }
+  static void ExpectCases(std::string_view id, std::initializer_list<InputCase> cases) {
+    test::ExpectCases(*plugin_, id, cases);
   }
 
   static StagedPlugin* plugin_;
