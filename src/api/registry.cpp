@@ -13,7 +13,7 @@ namespace zqw {
 namespace {
 
 // "API2_FORMAT1": the input between apostrophes, unchanged.
-Status FormatQuoted(std::string_view input, OutputText& output, ErrorCode& error) {
+Status HandleQuoted(std::string_view input, OutputText& output, ErrorCode& error) {
   output.reserve(input.size() + 2);
   output.push_back('\'');
   output.append(input);
@@ -23,20 +23,20 @@ Status FormatQuoted(std::string_view input, OutputText& output, ErrorCode& error
 
 // The registration table, in the order of registration.
 constexpr std::array kRegistrationTable{
-    FunctionEntry{"API2_FORMAT1", FormatQuoted},
-    FunctionEntry{"API_XX_XX", RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatHexPair>},
-    FunctionEntry{"API_DATE_from_JJMMAA_UNM", FormatFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>},
-    FunctionEntry{"API_DATE_from_JJMMAA_BCD", FormatFixedFieldDate<FixedFieldLayout::kJjmmaaBcd>},
-    FunctionEntry{"API_DATE_from_AAMMJJ_BCD", FormatFixedFieldDate<FixedFieldLayout::kAammjjBcd>},
+    FunctionEntry{"API2_FORMAT1", HandleQuoted},
+    FunctionEntry{"API_XX_XX", HandleWithFormattingHexa<&C_ZQWFormattingHexa::FormatHexPair>},
+    FunctionEntry{"API_DATE_from_JJMMAA_UNM", HandleFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>},
+    FunctionEntry{"API_DATE_from_JJMMAA_BCD", HandleFixedFieldDate<FixedFieldLayout::kJjmmaaBcd>},
+    FunctionEntry{"API_DATE_from_AAMMJJ_BCD", HandleFixedFieldDate<FixedFieldLayout::kAammjjBcd>},
     FunctionEntry{"API_DATE_from_AAAAMMJJ_BCD",
-                  FormatFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>},
-    FunctionEntry{"API_DATE_from_AAJJJJJJ_ASCII", FormatDayOfYearDate},
-    FunctionEntry{"API_CD_XXXX", RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatCdCode>},
+                  HandleFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>},
+    FunctionEntry{"API_DATE_from_AAJJJJJJ_ASCII", HandleDayOfYearDate},
+    FunctionEntry{"API_CD_XXXX", HandleWithFormattingHexa<&C_ZQWFormattingHexa::FormatCdCode>},
     FunctionEntry{"API_TEMPS_ECOULE_7OCTETS", HandleElapsedTime},
     FunctionEntry{"API_TEMPS_JJHHMMSS_4OCTETS", HandleDayTime},
     FunctionEntry{"API_MIN_SEC_2OCTETS", HandleMinSec},
     FunctionEntry{"API_CODE_INJECTEUR",
-                  RunOnFormattingHexa<&C_ZQWFormattingHexa::FormatInjectorCode>},
+                  HandleWithFormattingHexa<&C_ZQWFormattingHexa::FormatInjectorCode>},
 };
 
 constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "format_handler.h"
+#include "formatters/kit/format_handler.h"
 
 namespace zqw {
 

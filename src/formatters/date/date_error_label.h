@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "api/format_handler.h"
 #include "config/cached_config_value.h"
+#include "formatters/kit/format_handler.h"
 
 namespace zqw {
 
@@ -23,8 +23,9 @@ inline const std::string& LoadDateErrorLabel() {
 
 // Ends a date call whose field is out of range: the label takes the date's
 // place, and the call succeeds.
-inline Status ShowDateErrorLabel(const std::string& label, OutputText& output, ErrorCode& error) {
-  output.assign(label);
+inline Status ShowDateErrorLabel(const std::string& errorLabel, OutputText& output,
+                                 ErrorCode& error) {
+  output.assign(errorLabel);
   return Succeed(error);
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/format_handler.h"
 #include "date_error_label.h"
+#include "formatters/kit/format_handler.h"
 
 namespace zqw {
 
@@ -18,27 +18,27 @@ enum class FixedFieldLayout {
   kAaaammjjBcd,
 };
 
-// Decodes `input` in `layout`: its date text, or `label` when a field is out
-// of range. Refuses a wrong length (kBadLength) or an unreadable field
-// (kUnreadableField); the first failing field decides.
-Status DecodeFixedFieldDate(FixedFieldLayout layout, const std::string& label,
+// Writes the date that `input` holds in `layout`, or `errorLabel` when a
+// field is out of range. Refuses a wrong length (kBadLength) or an unreadable
+// field (kUnreadableField); the first failing field decides.
+Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string& errorLabel,
                             std::string_view input, OutputText& output, ErrorCode& error);
 
-// Decodes a year digit and a day-of-year number, stored as four ASCII digits
-// given as eight hexadecimal characters: the date, or `label` for a day
-// number of 0 or above 366.
-Status DecodeDayOfYearDate(const std::string& label, std::string_view input, OutputText& output,
-                           ErrorCode& error);
+// Writes the date of a year digit and a day-of-year number, stored as four
+// ASCII digits given as eight hexadecimal characters, or `errorLabel` for a
+// day number of 0 or above 366.
+Status FormatDayOfYearDate(const std::string& errorLabel, std::string_view input,
+                           OutputText& output, ErrorCode& error);
 
 // The registered date functions: each loads the label first, whatever its
-// input, then decodes.
+// input, then formats.
 template <FixedFieldLayout kLayout>
-Status FormatFixedFieldDate(std::string_view input, OutputText& output, ErrorCode& error) {
-  return DecodeFixedFieldDate(kLayout, LoadDateErrorLabel(), input, output, error);
+Status HandleFixedFieldDate(std::string_view input, OutputText& output, ErrorCode& error) {
+  return FormatFixedFieldDate(kLayout, LoadDateErrorLabel(), input, output, error);
 }
 
-inline Status FormatDayOfYearDate(std::string_view input, OutputText& output, ErrorCode& error) {
-  return DecodeDayOfYearDate(LoadDateErrorLabel(), input, output, error);
+inline Status HandleDayOfYearDate(std::string_view input, OutputText& output, ErrorCode& error) {
+  return FormatDayOfYearDate(LoadDateErrorLabel(), input, output, error);
 }
 
 }  // namespace zqw

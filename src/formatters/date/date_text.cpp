@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "api/short_text.h"
+#include "formatters/kit/short_text.h"
 
 namespace zqw {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "api/format_handler.h"
+#include "formatters/kit/format_handler.h"
 
 namespace zqw {
 

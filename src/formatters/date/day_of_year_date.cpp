@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/numeric_field.h"
 #include "date_formatters.h"
 #include "date_text.h"
+#include "formatters/kit/numeric_field.h"
 
 namespace zqw {
 namespace {
@@ -32,8 +32,8 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
 
 }  // namespace
 
-Status DecodeDayOfYearDate(const std::string& label, std::string_view input, OutputText& output,
-                           ErrorCode& error) {
+Status FormatDayOfYearDate(const std::string& errorLabel, std::string_view input,
+                           OutputText& output, ErrorCode& error) {
   if (input.size() != kInputLength) return Refuse(error, ErrorCode::kBadLength);
 
   // The year digit, then the hundreds, tens and units of the day number.
@@ -47,7 +47,7 @@ Status DecodeDayOfYearDate(const std::string& label, std::string_view input, Out
   const std::uint32_t year = kFirstYear + digits[0];
   const std::uint32_t dayOfYear = 100 * digits[1] + 10 * digits[2] + digits[3];
   // Unsigned: day 0 wraps above the limit too.
-  if (dayOfYear - 1 >= kDaysInLongestYear) return ShowDateErrorLabel(label, output, error);
+  if (dayOfYear - 1 >= kDaysInLongestYear) return ShowDateErrorLabel(errorLabel, output, error);
 
   const auto date = DateAfterNewYear(year, dayOfYear - 1);
   FormatDateText(output, static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "api/numeric_field.h"
 #include "date_formatters.h"
 #include "date_text.h"
+#include "formatters/kit/numeric_field.h"
 
 namespace zqw {
 namespace {
@@ -60,7 +60,7 @@ static_assert(kLayouts.size() == static_cast<std::size_t>(FixedFieldLayout::kAaa
 
 }  // namespace
 
-Status DecodeFixedFieldDate(FixedFieldLayout layout, const std::string& label,
+Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string& errorLabel,
                             std::string_view input, OutputText& output, ErrorCode& error) {
   const LayoutDescription& description = kLayouts[static_cast<std::size_t>(layout)];
   if (input.size() != description.inputLength) return Refuse(error, ErrorCode::kBadLength);
@@ -71,7 +71,7 @@ Status DecodeFixedFieldDate(FixedFieldLayout layout, const std::string& label,
   for (const DateField& field : description.fields) {
     const auto value = ReadNumericField(input, field.first, field.length, description.base);
     if (!value) return Refuse(error, ErrorCode::kUnreadableField);
-    if (!field.InRange(*value)) return ShowDateErrorLabel(label, output, error);
+    if (!field.InRange(*value)) return ShowDateErrorLabel(errorLabel, output, error);
     values[field.part] = *value;
   }
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/numeric_field.h"
 #include "duration_labels.h"
+#include "formatters/kit/numeric_field.h"
 
 namespace zqw {
 namespace {
@@ -36,7 +36,7 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 }
 
 Status FormatElapsedTime(std::string_view input, OutputText& output, ErrorCode& error,
-                         const ElapsedTimeTemplate& label) {
+                         const ElapsedTimeTemplate& elapsedTimeTemplate) {
   if (input.size() != kElapsedTimeLength) return Refuse(error, ErrorCode::kBadLength);
   // Three independent big-endian counters, read one field after the other;
   // the first refused field ends the call.
@@ -48,43 +48,34 @@ Status FormatElapsedTime(std::string_view input, OutputText& output, ErrorCode& 
   if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
   // The counters are shown as they stand: the hours come from the seconds
   // alone, neither reduced to a day nor combined with the days.
-  label.Render(output, {Count(*years), Count(*days), Clock(*seconds / kSecondsPerHour),
-                        Clock(MinutesOfHour(*seconds)), Clock(SecondsOfMinute(*seconds))});
+  elapsedTimeTemplate.Render(output,
+                             {Count(*years), Count(*days), Clock(*seconds / kSecondsPerHour),
+                              Clock(MinutesOfHour(*seconds)), Clock(SecondsOfMinute(*seconds))});
   return Succeed(error);
 }
 
-// The two short durations: the whole input, of exactly `length` characters,
-// is one count of seconds in hexadecimal, from which `split` derives the
-// values of the template.
-template <std::size_t N>
-Status FormatSecondsCount(std::string_view input, std::size_t length, OutputText& output,
-                          ErrorCode& error, const PreparedTemplate<N>& label,
-                          typename PreparedTemplate<N>::Values (*split)(std::uint32_t seconds)) {
-  if (input.size() != length) return Refuse(error, ErrorCode::kBadLength);
+// The two short durations read their whole input as one count of seconds.
+
+Status FormatDayTime(std::string_view input, OutputText& output, ErrorCode& error,
+                     const DayTimeTemplate& dayTimeTemplate) {
+  if (input.size() != kDayTimeLength) return Refuse(error, ErrorCode::kBadLength);
   const auto seconds = ReadNumericText(input, NumericBase::kHexadecimal);
   if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
-  label.Render(output, split(*seconds));
+  dayTimeTemplate.Render(
+      output, {Count(*seconds / kSecondsPerDay), Clock(*seconds / kSecondsPerHour % kHoursPerDay),
+               Clock(MinutesOfHour(*seconds)), Clock(SecondsOfMinute(*seconds))});
   return Succeed(error);
-}
-
-DayTimeTemplate::Values SplitDayTime(std::uint32_t seconds) {
-  return {Count(seconds / kSecondsPerDay), Clock(seconds / kSecondsPerHour % kHoursPerDay),
-          Clock(MinutesOfHour(seconds)), Clock(SecondsOfMinute(seconds))};
 }
 
 // The minutes are not reduced to an hour: 65535 seconds are 1092:15.
-MinSecTemplate::Values SplitMinSec(std::uint32_t seconds) {
-  return {Clock(seconds / kSecondsPerMinute), Clock(SecondsOfMinute(seconds))};
-}
-
-Status FormatDayTime(std::string_view input, OutputText& output, ErrorCode& error,
-                     const DayTimeTemplate& label) {
-  return FormatSecondsCount(input, kDayTimeLength, output, error, label, SplitDayTime);
-}
-
 Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error,
-                    const MinSecTemplate& label) {
-  return FormatSecondsCount(input, kMinSecLength, output, error, label, SplitMinSec);
+                    const MinSecTemplate& minSecTemplate) {
+  if (input.size() != kMinSecLength) return Refuse(error, ErrorCode::kBadLength);
+  const auto seconds = ReadNumericText(input, NumericBase::kHexadecimal);
+  if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
+  minSecTemplate.Render(output,
+                        {Clock(*seconds / kSecondsPerMinute), Clock(SecondsOfMinute(*seconds))});
+  return Succeed(error);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "api/decimal_text.h"
-#include "api/format_handler.h"
+#include "formatters/kit/decimal_text.h"
+#include "formatters/kit/format_handler.h"
 
 namespace zqw {
 

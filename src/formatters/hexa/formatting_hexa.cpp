@@ -6,8 +6,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "api/numeric_field.h"
-#include "api/short_text.h"
+#include "formatters/kit/digit_values.h"
+#include "formatters/kit/numeric_field.h"
+#include "formatters/kit/short_text.h"
 
 namespace zqw {
 namespace {
@@ -21,19 +22,8 @@ constexpr std::string_view kCdCodePrefix = "CD ";
 // What SymbolRow gives for a pair that is not a key.
 constexpr std::size_t kNotAKey = kInjectorSymbols.size();
 
-// The value of each byte as an upper-case hexadecimal digit, 16 for a byte
-// that is none: one load per character in the lookup below.
-constexpr auto kUpperHexDigitValues = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(16);
-  for (std::uint8_t value = 0; value < 16; ++value) {
-    values[static_cast<unsigned char>("0123456789ABCDEF"[value])] = value;
-  }
-  return values;
-}();
-
 constexpr std::size_t UpperHexDigitValue(char c) {
-  return kUpperHexDigitValues[static_cast<unsigned char>(c)];
+  return kUpperCaseDigitValues[static_cast<unsigned char>(c)];
 }
 
 // The row of the key made of `high` and `low` when it is one of the keys ("0"

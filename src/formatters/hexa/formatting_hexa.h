@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "api/format_handler.h"
+#include "formatters/kit/format_handler.h"
 
 namespace zqw {
 
@@ -58,7 +58,7 @@ using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputTe
 // The registered form of an operation: a FormatHandler that runs it on a
 // helper object of the call's own.
 template <HexaOperation operation>
-Status RunOnFormattingHexa(std::string_view input, OutputText& output, ErrorCode& error) {
+Status HandleWithFormattingHexa(std::string_view input, OutputText& output, ErrorCode& error) {
   const C_ZQWFormattingHexa hexa;
   return (hexa.*operation)(input, output, error);
 }

@@ -4,7 +4,7 @@
 // which the stream's extraction takes but our fields never hold, are refused
 // on purpose and left out of the comparison.
 
-#include "api/numeric_field.h"
+#include "formatters/kit/numeric_field.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // digits, padded on the left with '0' to the width, and nothing written
 // beyond the room it is given.
 
-#include "api/decimal_text.h"
+#include "formatters/kit/decimal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // room and far beyond it; the heap blocks it takes and gives back; and the
 // injector code, the formatter that writes straight into its room.
 
-#include "api/output_text.h"
+#include "formatters/kit/output_text.h"
 
 #include <gtest/gtest.h>
 
