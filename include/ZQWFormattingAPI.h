@@ -14,7 +14,19 @@
  * Every buffer the plug-in hands out is allocated by the plug-in and must be
  * released by the plug-in's own FreeArray()/FreeData(), never by the host's
  * allocator. Texts are 8-bit, NUL-terminated and passed through byte for byte.
- * Every function may be called from several threads at once.
+ *
+ * Each function below states its contract in tags that grep finds:
+ *   [thread-safe]     may be called from several threads at once, on any
+ *                     thread; nothing the host does to its locale, time zone or
+ *                     current folder changes a result.
+ *   [hands out: X]    X is allocated by the plug-in and belongs to the host
+ *                     until it gives X back with the function named.
+ *   [releases: X]     X is given back to the plug-in and must not be used again.
+ *   [allocates nothing]
+ *
+ * Each function has a pointer type, ZQW<name>Fn, for a host that resolves it
+ * at run time (GetProcAddress, dlsym); the plug-in's own definitions are
+ * checked against these types when it is built.
  */
 #ifndef ZQW_FORMATTING_API_H
 #define ZQW_FORMATTING_API_H
@@ -37,12 +49,28 @@
 #endif
 #endif
 
-/* Status: the result of FunctionCall(). */
+/*
+ * What FunctionCall() returns (Status) and writes through its last argument
+ * (ErrorCode):
+ *
+ *   Status ErrorCode  Meaning
+ *   0       0         converted (a date out of range shows the configured
+ *                     error label)
+ *   1      67         the identifier is not registered (matched exactly: case
+ *                     and blanks count)
+ *   2      -2         the identifier, the input or `output` is null
+ *   2      -3         the input has a length the function does not accept
+ *   2      -4         a field of the input cannot be read (not hexadecimal,
+ *                     not a symbol, ...)
+ *   2      -1         the call failed inside the plug-in (memory ran out);
+ *                     try again
+ *
+ * With a null errorCode, FunctionCall() returns 2 and writes nothing.
+ */
 #define ZQW_STATUS_OK 0               /* the output buffer was handed out */
 #define ZQW_STATUS_UNKNOWN_FUNCTION 1 /* the function identifier is not registered */
 #define ZQW_STATUS_FAILURE 2          /* a null argument, or the input was refused */
 
-/* ErrorCode: the detail written through FunctionCall()'s last argument. */
 #define ZQW_ERROR_NONE 0             /* success (a date out of range shows the error label) */
 #define ZQW_ERROR_INTERNAL (-1)      /* the call failed inside the plug-in (out of memory) */
 #define ZQW_ERROR_NULL_ARGUMENT (-2) /* the identifier, the input or the output pointer is null */
@@ -54,39 +82,55 @@
 extern "C" {
 #endif
 
-/* Number of formatting functions; the same number comes with GetFunctionIDList(). */
+/*
+ * [thread-safe] [allocates nothing]
+ * Number of formatting functions; the same number comes with GetFunctionIDList().
+ */
 ZQW_EXPORT int32_t ZQW_CALL GetNbFunction(void);
+typedef int32_t(ZQW_CALL* ZQWGetNbFunctionFn)(void);
 
 /*
+ * [thread-safe] [hands out: *list and its texts -> FreeArray()]
  * Hands out the function identifiers in ascending byte order: *list receives an
  * array of *count NUL-terminated texts, all allocated by the plug-in. Give the
  * list back with FreeArray(list, *count). If either pointer is null nothing is
  * written and nothing is allocated; if memory runs out, nothing is written.
  */
 ZQW_EXPORT void ZQW_CALL GetFunctionIDList(char*** list, int32_t* count);
+typedef void(ZQW_CALL* ZQWGetFunctionIDListFn)(char*** list, int32_t* count);
 
 /*
+ * [thread-safe] [releases: *list and its first `count` texts]
  * Releases a list handed out by GetFunctionIDList(): its first `count` texts
  * (none for a count of 0 or less) and the array, then sets *list to null.
+ * Texts behind the first `count` stay allocated and untouched; FreeData()
+ * releases them one by one.
  * Does nothing if `list` is null.
  */
 ZQW_EXPORT void ZQW_CALL FreeArray(char*** list, int32_t count);
+typedef void(ZQW_CALL* ZQWFreeArrayFn)(char*** list, int32_t count);
 
 /*
+ * [thread-safe] [hands out: *output, on ZQW_STATUS_OK only -> FreeData()]
  * Runs the formatting function `functionId` on `input`. On ZQW_STATUS_OK,
  * *output receives a new NUL-terminated buffer allocated by the plug-in, to be
  * released with FreeData(). On any other status *output is left as it was, so
  * set it to null before the call. *errorCode receives one of the ZQW_ERROR_
- * values. With a null errorCode nothing at all is written.
+ * values (see the table above). With a null errorCode nothing at all is
+ * written.
  */
 ZQW_EXPORT int32_t ZQW_CALL FunctionCall(const char* functionId, const char* input, char** output,
                                          int32_t* errorCode);
+typedef int32_t(ZQW_CALL* ZQWFunctionCallFn)(const char* functionId, const char* input,
+                                             char** output, int32_t* errorCode);
 
 /*
+ * [thread-safe] [releases: *output]
  * Releases a buffer handed out by FunctionCall(). Does nothing if `output` or
  * *output is null; *output itself is left as it was and must not be used again.
  */
 ZQW_EXPORT void ZQW_CALL FreeData(char** output);
+typedef void(ZQW_CALL* ZQWFreeDataFn)(char** output);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,8 @@
 // The five functions of the C interface. This is the one place where a failure
 // inside the module (an exception, memory that runs out) is caught and turned
-// into a Status and an ErrorCode: nothing crosses into the host.
+// into a Status and an ErrorCode: nothing crosses into the host. Each
+// definition is followed by a check that it has the pointer type under which
+// the header's hosts resolve it.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "ZQWFormattingAPI.h"
 #include "registry.h"
@@ -71,6 +74,7 @@ extern "C" {
 ZQW_EXPORT std::int32_t ZQW_CALL GetNbFunction(void) {
   return static_cast<std::int32_t>(C_ZQWFormattingAPI::Functions().size());
 }
+static_assert(std::is_same_v<decltype(&GetNbFunction), ZQWGetNbFunctionFn>);
 
 ZQW_EXPORT void ZQW_CALL GetFunctionIDList(char*** list, std::int32_t* count) {
   if (list == nullptr || count == nullptr) return;
@@ -81,12 +85,14 @@ ZQW_EXPORT void ZQW_CALL GetFunctionIDList(char*** list, std::int32_t* count) {
     // Out of memory: nothing was handed out and nothing is written.
   }
 }
+static_assert(std::is_same_v<decltype(&GetFunctionIDList), ZQWGetFunctionIDListFn>);
 
 ZQW_EXPORT void ZQW_CALL FreeArray(char*** list, std::int32_t count) {
   if (list == nullptr) return;
   if (*list != nullptr) ReleaseIdentifiers(*list, count);
   *list = nullptr;
 }
+static_assert(std::is_same_v<decltype(&FreeArray), ZQWFreeArrayFn>);
 
 ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char* input,
                                               char** output, std::int32_t* errorCode) {
@@ -115,10 +121,12 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
     return ToHost(Status::kFailure);
   }
 }
+static_assert(std::is_same_v<decltype(&FunctionCall), ZQWFunctionCallFn>);
 
 ZQW_EXPORT void ZQW_CALL FreeData(char** output) {
   if (output == nullptr) return;
   ReleaseHostBuffer(*output);
 }
+static_assert(std::is_same_v<decltype(&FreeData), ZQWFreeDataFn>);
 
 }  // extern "C"

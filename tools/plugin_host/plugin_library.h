@@ -9,12 +9,11 @@ namespace zqw::host {
 
 // The five functions of the plug-in, resolved by name as a host resolves them.
 struct PluginApi {
-  std::int32_t(ZQW_CALL* getNbFunction)();
-  void(ZQW_CALL* getFunctionIdList)(char*** list, std::int32_t* count);
-  void(ZQW_CALL* freeArray)(char*** list, std::int32_t count);
-  std::int32_t(ZQW_CALL* functionCall)(const char* functionId, const char* input, char** output,
-                                       std::int32_t* errorCode);
-  void(ZQW_CALL* freeData)(char** output);
+  ZQWGetNbFunctionFn getNbFunction;
+  ZQWGetFunctionIDListFn getFunctionIdList;
+  ZQWFreeArrayFn freeArray;
+  ZQWFunctionCallFn functionCall;
+  ZQWFreeDataFn freeData;
 };
 
 // The plug-in loaded at run time from a file, unloaded on destruction.
