@@ -22,6 +22,22 @@ Status HandleQuoted(std::string_view input, OutputText& output, ErrorCode& error
 }
 
 // The registration table, in the order of registration.
+//
+// A new function is registered here, with its handler in the folder of its
+// family (src/formatters/...) and its tests beside that family's tests
+// (tests/formatters/...). The catalogue is also written out, as hosts see it,
+// in these lists, which a new function must join:
+//   - tests/support/listed_identifiers.h, the listed order, and the count of
+//     GetNbFunction in tests/api/exports_test.cpp and
+//     tests/reliability/allocation_failure_test.cpp;
+//   - tests/reliability/catalogue_calls.cpp, the calls made at once by many
+//     threads and with each allocation failing;
+//   - tests/tools/zqwfmt_end_to_end.cmake, the output of zqwfmt --list;
+//   - bench/plugin_benchmarks.cpp, the workload (a well-formed call and, with
+//     a length rule, a refused one);
+//   - fuzz/corpus/zqw_fuzz_function_call/, a few seed inputs named after it;
+//   - README.md, the count and the table of functions (and the figures of
+//     the Performance section, measured again).
 constexpr std::array kRegistrationTable{
     FunctionEntry{"API2_FORMAT1", HandleQuoted},
     FunctionEntry{"API_XX_XX", HandleWithFormattingHexa<&C_ZQWFormattingHexa::FormatHexPair>},

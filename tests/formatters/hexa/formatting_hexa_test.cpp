@@ -1,31 +1,33 @@
-// The injector alphabet of C_ZQWFormattingHexa against its rule, on every
-// two-byte text (including those a host cannot pass, such as a NUL byte).
+// C_ZQWFormattingHexa's injector code against the alphabet's rule: every
+// two-byte text (including those a host cannot pass, such as a NUL byte),
+// codes far longer than an output text's inline room written behind what the
+// text held, and the memory of a code refused at its last pair.
 
 #include "formatters/hexa/formatting_hexa.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "formatters/hexa/injector_alphabet.h"
+#include "formatters/kit/output_text.h"
+
+#ifndef _WIN32
+#include "support/allocation_probe.h"
+#endif
+
 namespace zqw {
 namespace {
 
-// The alphabet as its rule reads, built apart from the module's table: number
-// n is the key of n in two upper-case hexadecimal digits, and the symbol at
-// position n of the digits followed by the upper-case letters without I, O, Q
-// and V.
+using test::InjectorCodeOfPairs;
+
 std::map<std::string, char> ExpectedAlphabet() {
-  std::string symbols = "0123456789";
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (std::string_view("IOQV").find(letter) == std::string_view::npos) symbols += letter;
-  }
-  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  const std::string symbols = test::InjectorSymbolsByRule();
   std::map<std::string, char> alphabet;
-  for (std::size_t n = 0; n < symbols.size(); ++n) {
-    alphabet[{kHexDigits[n / 16], kHexDigits[n % 16]}] = symbols[n];
-  }
+  for (std::size_t n = 0; n < symbols.size(); ++n) alphabet[test::InjectorKey(n)] = symbols[n];
   return alphabet;
 }
 
@@ -51,6 +53,62 @@ TEST(FormattingHexa, InjectorCodeOfEveryPairFollowsTheAlphabet) {
     }
   }
 }
+
+// What FormatInjectorCode makes of `input` in a text that holds `before`.
+struct InjectorRun {
+  Status status;
+  ErrorCode error;
+  std::string output;
+};
+
+InjectorRun FormatInjectorCode(std::string_view before, std::string_view input) {
+  OutputText output;
+  output.append(before);
+  ErrorCode error = ErrorCode::kPending;
+  const Status status = C_ZQWFormattingHexa().FormatInjectorCode(input, output, error);
+  return {status, error, std::string(output)};
+}
+
+// The injector code writes straight into the output text's room, which it
+// makes for all its symbols at once.
+
+TEST(FormattingHexa, InjectorSymbolsGoBehindWhatTheTextHeldAcrossTheInlineRoom) {
+  // Characters that differ from their neighbours, so that one lost or moved shows.
+  std::string before;
+  for (std::size_t i = 0; i + 50 < OutputText::kInlineCapacity; ++i) {
+    before += static_cast<char>('a' + i % 26);
+  }
+  const auto [input, symbols] = InjectorCodeOfPairs(100);
+  const InjectorRun run = FormatInjectorCode(before, input);
+  EXPECT_EQ(run.status, Status::kOk);
+  EXPECT_EQ(run.output, before + symbols);
+}
+
+TEST(FormattingHexa, InjectorCodeOfAMillionCharactersGivesHalfAMillionSymbols) {
+  const auto [input, symbols] = InjectorCodeOfPairs(500'000);
+  const InjectorRun run = FormatInjectorCode({}, input);
+  EXPECT_EQ(run.status, Status::kOk);
+  EXPECT_EQ(run.error, ErrorCode::kNone);
+  EXPECT_EQ(run.output, symbols);
+}
+
+#ifndef _WIN32
+// A refusal at the last pair leaves half a million symbols on the heap,
+// which the call discards: the block goes with the text.
+TEST(FormattingHexa, TheInjectorCodesPartialOutputIsReleased) {
+  std::string input = InjectorCodeOfPairs(500'000).input;
+  input.replace(input.size() - 2, 2, "20");
+  test::AllocationProbe probe;
+  {
+    OutputText output;
+    ErrorCode error = ErrorCode::kPending;
+    EXPECT_EQ(C_ZQWFormattingHexa().FormatInjectorCode(input, output, error), Status::kFailure);
+    EXPECT_EQ(error, ErrorCode::kUnreadableField);
+    EXPECT_EQ(probe.allocations(), 1u) << "the room for all the symbols is made at once";
+  }
+  EXPECT_EQ(probe.live(), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace zqw

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formatters/hexa/injector_alphabet.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {
@@ -119,29 +120,8 @@ TEST_F(CodeFunctions, InjectorCodeRefusesOddLengthsAndPairsThatAreNoKeys) {
                                     });
 }
 
-// An injector code that runs through every key in turn, and its symbols.
-struct LongInjectorCode {
-  std::string input;
-  std::string symbols;
-};
-
-LongInjectorCode MakeLongInjectorCode(std::size_t pairs) {
-  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-  constexpr std::string_view kSymbols = "0123456789ABCDEFGHJKLMNPRSTUWXYZ";
-  LongInjectorCode code;
-  code.input.reserve(2 * pairs);
-  code.symbols.reserve(pairs);
-  for (std::size_t i = 0; i < pairs; ++i) {
-    const std::size_t value = i % kSymbols.size();
-    code.input += kHexDigits[value / 16];
-    code.input += kHexDigits[value % 16];
-    code.symbols += kSymbols[value];
-  }
-  return code;
-}
-
 TEST_F(CodeFunctions, InjectorCodeOfAMillionCharacters) {
-  auto code = MakeLongInjectorCode(500000);
+  auto code = InjectorCodeOfPairs(500000);
   ASSERT_EQ(code.input.size(), 1000000u);
   EXPECT_EQ(plugin_->Call("API_CODE_INJECTEUR", code.input), Ok(code.symbols));
 

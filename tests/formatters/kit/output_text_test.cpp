@@ -1,6 +1,5 @@
 // OutputText against std::string doing the same, on both sides of its inline
-// room and far beyond it; the heap blocks it takes and gives back; and the
-// injector code, the formatter that writes straight into its room.
+// room and far beyond it; and the heap blocks it takes and gives back.
 
 #include "formatters/kit/output_text.h"
 
@@ -11,10 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
-
-#include "formatters/hexa/formatting_hexa.h"
 
 #ifndef _WIN32
 #include "support/allocation_probe.h"
@@ -112,49 +108,6 @@ const Sequence kSequences[] = {
 INSTANTIATE_TEST_SUITE_P(Operations, OutputTextSequence, ::testing::ValuesIn(kSequences),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// What FormatInjectorCode makes of `input` in a text that holds `before`.
-struct InjectorRun {
-  Status status;
-  ErrorCode error;
-  std::string output;
-};
-
-InjectorRun FormatInjectorCode(std::string_view before, std::string_view input) {
-  OutputText output;
-  output.append(before);
-  ErrorCode error = ErrorCode::kPending;
-  const Status status = C_ZQWFormattingHexa().FormatInjectorCode(input, output, error);
-  return {status, error, std::string(output)};
-}
-
-// Keys "00" to "1F" in turn, and their symbols.
-std::pair<std::string, std::string> InjectorCode(std::size_t pairs) {
-  std::string input;
-  std::string symbols;
-  for (std::size_t i = 0; i < pairs; ++i) {
-    const InjectorSymbol& row = kInjectorSymbols[i % kInjectorSymbols.size()];
-    input += row.key;
-    symbols += row.symbol;
-  }
-  return {input, symbols};
-}
-
-TEST(OutputTextOfTheInjectorCode, SymbolsGoBehindWhatTheTextHeldAcrossTheInlineRoom) {
-  const std::string before = Pattern(kInline - 50);
-  const auto [input, symbols] = InjectorCode(100);
-  const InjectorRun run = FormatInjectorCode(before, input);
-  EXPECT_EQ(run.status, Status::kOk);
-  EXPECT_EQ(run.output, before + symbols);
-}
-
-TEST(OutputTextOfTheInjectorCode, AMillionCharactersGiveHalfAMillionSymbols) {
-  const auto [input, symbols] = InjectorCode(500'000);
-  const InjectorRun run = FormatInjectorCode({}, input);
-  EXPECT_EQ(run.status, Status::kOk);
-  EXPECT_EQ(run.error, ErrorCode::kNone);
-  EXPECT_EQ(run.output, symbols);
-}
-
 #ifndef _WIN32
 using test::AllocationProbe;
 
@@ -197,22 +150,6 @@ TEST(OutputTextMemory, AGrowthWithoutMemoryThrowsAndLeavesTheTextAsItWas) {
     EXPECT_EQ(std::string_view(text), held);
     text.append("more");  // the next allocation succeeds
     EXPECT_EQ(std::string_view(text), grown);
-  }
-  EXPECT_EQ(probe.live(), 0);
-}
-
-// A refusal at the last pair leaves half a million symbols on the heap,
-// which the call discards: the block goes with the text.
-TEST(OutputTextMemory, TheInjectorCodesPartialOutputIsReleased) {
-  std::string input = InjectorCode(500'000).first;
-  input.replace(input.size() - 2, 2, "20");
-  AllocationProbe probe;
-  {
-    OutputText output;
-    ErrorCode error = ErrorCode::kPending;
-    EXPECT_EQ(C_ZQWFormattingHexa().FormatInjectorCode(input, output, error), Status::kFailure);
-    EXPECT_EQ(error, ErrorCode::kUnreadableField);
-    EXPECT_EQ(probe.allocations(), 1u) << "the room for all the symbols is made at once";
   }
   EXPECT_EQ(probe.live(), 0);
 }
