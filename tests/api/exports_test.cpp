@@ -8,30 +8,12 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZQW_LEAK_CHECKING 1
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define ZQW_LEAK_CHECKING 1
-#endif
-#if ZQW_LEAK_CHECKING
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "plugin_library.h"
 #include "support/listed_identifiers.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {
 namespace {
-
-// The entries a host deliberately leaves allocated are no leak of the module.
-void IgnoreLeak([[maybe_unused]] const void* allocation) {
-#if ZQW_LEAK_CHECKING
-  __lsan_ignore_object(allocation);
-#endif
-}
 
 class Exports : public ::testing::Test {
  protected:
@@ -99,20 +81,26 @@ TEST_F(Exports, GetFunctionIdListWithANullPointerWritesNothing) {
   EXPECT_EQ(count, -7);
 }
 
-TEST_F(Exports, FreeArrayReleasesWhatItIsToldAndClearsTheList) {
+TEST_F(Exports, FreeArrayReleasesTheFirstCountEntriesAndClearsTheList) {
   // Any count releases the array and nulls the list pointer. A count larger
-  // than the list stops at its end; a count of 0 or less releases no entry,
-  // so those entries stay allocated, as the contract says.
-  for (const std::int32_t count : {api().getNbFunction(), 1000, 0, -1}) {
+  // than the list stops at its end. The entries behind a smaller count stay
+  // allocated and as they were (read here: had they been released, the
+  // sanitizers would see it, and the allocator would have written over
+  // them), until FreeData releases them one by one.
+  const std::int32_t listed = api().getNbFunction();
+  for (const std::int32_t count : {listed, 1000, listed - 1, 1, 0, -1}) {
     char** list = nullptr;
-    std::int32_t listed = 0;
-    api().getFunctionIdList(&list, &listed);
+    std::int32_t received = 0;
+    api().getFunctionIdList(&list, &received);
     ASSERT_NE(list, nullptr);
-    const std::vector<char*> entries(list, list + listed);
+    ASSERT_EQ(received, listed);
+    std::vector<char*> entries(list, list + listed);
     api().freeArray(&list, count);
     EXPECT_EQ(list, nullptr) << "count " << count;
-    if (count <= 0) {
-      for (char* entry : entries) IgnoreLeak(entry);
+    for (std::int32_t i = std::max(count, 0); i < listed; ++i) {
+      const auto entry = static_cast<std::size_t>(i);
+      EXPECT_STREQ(entries[entry], kListedIdentifiers[entry].data()) << "count " << count;
+      api().freeData(&entries[entry]);
     }
   }
   api().freeArray(nullptr, 3);

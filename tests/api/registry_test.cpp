@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,29 @@ TEST(Registry, FindsExactlyWhatAByteByByteSearchFinds) {
   for (const std::string& probe : {std::string(), std::string(1, '\0'), std::string(300, 'A'),
                                    std::string("API_DATE_from_JJMMAA_HEX")}) {
     EXPECT_EQ(C_ZQWFormattingAPI::Find(probe), nullptr) << '"' << probe << '"';
+  }
+}
+
+// Every length from 0 to one past the longest identifier, each text in a heap
+// block of exactly its size: the lookup reads bytes counted from an
+// identifier's end and whole words, and a read before or behind the text,
+// invisible inside a literal, is seen by the sanitizers here.
+TEST(Registry, ReadsNoByteOutsideTheIdentifierAtAnyLength) {
+  const auto functions = C_ZQWFormattingAPI::Functions();
+  const std::size_t longest = std::ranges::max(functions, {}, [](const FunctionEntry& row) {
+                                return row.id.size();
+                              }).id.size();
+  for (const FunctionEntry& row : functions) {
+    for (std::size_t length = 0; length <= longest + 1; ++length) {
+      // The identifier cut to the length, or lengthened by 'X'.
+      std::string text(row.id.substr(0, length));
+      text.resize(length, 'X');
+      const auto block = std::make_unique<char[]>(length);
+      std::ranges::copy(text, block.get());
+      const std::string_view id(block.get(), length);
+      ASSERT_EQ(C_ZQWFormattingAPI::Find(id), FindByComparingEveryRow(text))
+          << '"' << text << "\" near " << row.id;
+    }
   }
 }
 

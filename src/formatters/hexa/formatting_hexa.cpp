@@ -1,6 +1,7 @@
 #include "formatting_hexa.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -62,6 +63,37 @@ std::optional<std::array<std::uint32_t, count>> ReadHexBytes(std::string_view in
   return bytes;
 }
 
+// The two texts put together in a ShortText, written into it or, to measure
+// them, into a TextLength.
+
+// Read in hexadecimal, written in decimal: FF64 gives 255.100.
+template <typename Text>
+constexpr void WriteHexPair(Text& text, const std::array<std::uint32_t, kHexPairBytes>& bytes) {
+  text.AppendDecimal(bytes[0], kHexPairMinDigits);
+  text.Append('.');
+  text.AppendDecimal(bytes[1], kHexPairMinDigits);
+}
+
+// Only leading zero bytes are left out, and the last byte is written even
+// when it is 0, so the all-zero code reads "CD 0".
+template <typename Text>
+constexpr void WriteCdCode(Text& text, const std::array<std::uint32_t, kCdCodeBytes>& bytes) {
+  const auto firstWritten =
+      std::find_if(bytes.begin(), bytes.end() - 1, [](std::uint32_t byte) { return byte != 0; });
+  text.Append(kCdCodePrefix);
+  std::for_each(firstWritten, bytes.end(), [&](std::uint32_t byte) { text.AppendDecimal(byte); });
+}
+
+constexpr std::size_t kHexPairRoom = 2 * kMostDecimalDigits + 1;
+static_assert(LongestText([](auto& text) {
+                WriteHexPair(text, {kLargestNumber, kLargestNumber});
+              }) == kHexPairRoom);
+
+constexpr std::size_t kCdCodeRoom = kCdCodePrefix.size() + kCdCodeBytes * kMostDecimalDigits;
+static_assert(LongestText([](auto& text) {
+                WriteCdCode(text, {kLargestNumber, kLargestNumber, kLargestNumber, kLargestNumber});
+              }) == kCdCodeRoom);
+
 // Each call makes its own helper, so making one must cost nothing and throw
 // nothing.
 static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
@@ -79,11 +111,8 @@ Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& ou
   if (input.size() != kHexPairBytes * kCharsPerByte) return Refuse(error, ErrorCode::kBadLength);
   const auto bytes = ReadHexBytes<kHexPairBytes>(input);
   if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
-  // Read in hexadecimal, written in decimal: FF64 gives 255.100.
-  ShortText<2 * kMostDecimalDigits + 1> text;
-  text.AppendDecimal((*bytes)[0], kHexPairMinDigits);
-  text.Append('.');
-  text.AppendDecimal((*bytes)[1], kHexPairMinDigits);
+  ShortText<kHexPairRoom> text;
+  WriteHexPair(text, *bytes);
   text.AppendTo(output);
   return Succeed(error);
 }
@@ -93,13 +122,8 @@ Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& out
   if (input.size() != kCdCodeBytes * kCharsPerByte) return Refuse(error, ErrorCode::kBadLength);
   const auto bytes = ReadHexBytes<kCdCodeBytes>(input);
   if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
-  // Only leading zero bytes are left out, and the last byte is written even
-  // when it is 0, so the all-zero code reads "CD 0".
-  const auto firstWritten =
-      std::find_if(bytes->begin(), bytes->end() - 1, [](std::uint32_t byte) { return byte != 0; });
-  ShortText<kCdCodePrefix.size() + kCdCodeBytes * kMostDecimalDigits> text;
-  text.Append(kCdCodePrefix);
-  std::for_each(firstWritten, bytes->end(), [&](std::uint32_t byte) { text.AppendDecimal(byte); });
+  ShortText<kCdCodeRoom> text;
+  WriteCdCode(text, *bytes);
   text.AppendTo(output);
   return Succeed(error);
 }

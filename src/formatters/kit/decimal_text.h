@@ -44,6 +44,13 @@ constexpr std::size_t DecimalLength(std::uint32_t value) {
   return length;
 }
 
+// How many characters AppendDecimal writes for `value` and `minWidth`.
+constexpr std::size_t DecimalWidth(std::uint32_t value, std::size_t minWidth) {
+  minWidth = std::min(minWidth, kMostDecimalDigits);
+  // Most numbers fit their width, which one comparison tells.
+  return value < decimal_detail::kPowersOfTen[minWidth] ? minWidth : DecimalLength(value);
+}
+
 // Appends `value` in decimal at `end`, right-aligned and padded on the left
 // with '0' up to `minWidth` characters (at most kMostDecimalDigits; a longer
 // number is written whole), and returns the new end. `end` has
@@ -53,10 +60,7 @@ constexpr std::size_t DecimalLength(std::uint32_t value) {
 // text put together in a buffer and appended in one piece costs far less than
 // an output text grown by every piece and number.
 inline char* AppendDecimal(char* end, std::uint32_t value, std::size_t minWidth = 1) {
-  minWidth = std::min(minWidth, kMostDecimalDigits);
-  // Most numbers fit their width, which one comparison tells.
-  const std::size_t width =
-      value < decimal_detail::kPowersOfTen[minWidth] ? minWidth : DecimalLength(value);
+  const std::size_t width = DecimalWidth(value, minWidth);
   // Two digits at a time from the units backwards (the compiler turns % 100
   // and / 100 into multiplications); a value worn down to zero gives "00",
   // the padding.

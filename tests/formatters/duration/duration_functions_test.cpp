@@ -86,14 +86,14 @@ TEST_F(ClockTemplates, ElapsedTimeReadsEachFieldOnItsOwn) {
                             {kElapsedTime, "01 00A0001E240", Ok("1 y 10 d 34:17:36")},
                             {kElapsedTime, " 1000A    E240", Ok("1 y 10 d 16:05:20")},
                             // ...one inside or at the end of a field is not.
-                            {kElapsedTime, "0100 A0001E240", Refused(-4)},
-                            {kElapsedTime, "1 000A0001E240", Refused(-4)},
-                            {kElapsedTime, "01000A0001E24 ", Refused(-4)},
-                            {kElapsedTime, "01000A0001E24G", Refused(-4)},
-                            {kElapsedTime, "0G000A0001E240", Refused(-4)},
-                            {kElapsedTime, "01000A0001E24", Refused(-3)},
-                            {kElapsedTime, "01000A0001E2400", Refused(-3)},
-                            {kElapsedTime, "", Refused(-3)},
+                            {kElapsedTime, "0100 A0001E240", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kElapsedTime, "1 000A0001E240", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kElapsedTime, "01000A0001E24 ", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kElapsedTime, "01000A0001E24G", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kElapsedTime, "0G000A0001E240", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kElapsedTime, "01000A0001E24", Refused(ZQW_ERROR_BAD_LENGTH)},
+                            {kElapsedTime, "01000A0001E2400", Refused(ZQW_ERROR_BAD_LENGTH)},
+                            {kElapsedTime, "", Refused(ZQW_ERROR_BAD_LENGTH)},
                         });
 }
 
@@ -107,12 +107,12 @@ TEST_F(ClockTemplates, DayTimeSplitsOneCountOfSeconds) {
                             {kDayTime, "FFFFFFFF", Ok("49710 d 06:28:15")},
                             {kDayTime, "ffffffff", Ok("49710 d 06:28:15")},
                             {kDayTime, "  01E240", Ok("1 d 10:17:36")},
-                            {kDayTime, "01E240  ", Refused(-4)},
-                            {kDayTime, "0001 240", Refused(-4)},
-                            {kDayTime, "0001E24G", Refused(-4)},
-                            {kDayTime, "        ", Refused(-4)},
-                            {kDayTime, "0001E24", Refused(-3)},
-                            {kDayTime, "0001E2400", Refused(-3)},
+                            {kDayTime, "01E240  ", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kDayTime, "0001 240", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kDayTime, "0001E24G", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kDayTime, "        ", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kDayTime, "0001E24", Refused(ZQW_ERROR_BAD_LENGTH)},
+                            {kDayTime, "0001E2400", Refused(ZQW_ERROR_BAD_LENGTH)},
                         });
 }
 
@@ -125,10 +125,10 @@ TEST_F(ClockTemplates, MinSecKeepsTheMinutesWhole) {
                             {kMinSec, "0E10", Ok("60:00")},
                             {kMinSec, "FFFF", Ok("1092:15")},
                             {kMinSec, "   F", Ok("00:15")},
-                            {kMinSec, "F   ", Refused(-4)},
-                            {kMinSec, "0G3C", Refused(-4)},
-                            {kMinSec, "003C0", Refused(-3)},
-                            {kMinSec, "03C", Refused(-3)},
+                            {kMinSec, "F   ", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kMinSec, "0G3C", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                            {kMinSec, "003C0", Refused(ZQW_ERROR_BAD_LENGTH)},
+                            {kMinSec, "03C", Refused(ZQW_ERROR_BAD_LENGTH)},
                         });
 }
 
@@ -164,6 +164,39 @@ TEST(DurationPlaceholders, FirstOccurrenceOnlyEachSearchSeeingTheEarlierValues) 
   }
 }
 
+// Templates longer than the room an output text has inside it, with the
+// placeholders near their end and the largest values: the room made for the
+// numbers must be there when the text has already moved to the heap.
+TEST(DurationTemplates, LongerThanTheOutputsInlineRoomWithPlaceholdersNearTheEnd) {
+  struct LongCase {
+    std::string_view function;
+    std::string_view placeholders;
+    std::string_view input;
+    std::string_view values;
+  };
+  const LongCase cases[] = {
+      {kElapsedTime, "$YEARS$ y $DAYS$ d $HOURS$:$MINUTES$:$SECONDS$.", "FFFFFFFFFFFFFF",
+       "255 y 65535 d 1193046:28:15."},
+      {kDayTime, "$DAYS$ d $HOURS$:$MINUTES$:$SECONDS$.", "FFFFFFFF", "49710 d 06:28:15."},
+      {kMinSec, "$MINUTES$:$SECONDS$.", "FFFF", "1092:15."},
+  };
+  for (const std::size_t length : {std::size_t{300}, std::size_t{1000}}) {
+    for (const auto& [function, placeholders, input, values] : cases) {
+      // Characters that differ from their neighbours, so that one lost or
+      // moved shows.
+      std::string lead;
+      while (lead.size() + placeholders.size() < length) {
+        lead += static_cast<char>('a' + lead.size() % 26);
+      }
+      const std::string label = lead + std::string(placeholders);
+      ASSERT_EQ(label.size(), length);
+      const StagedPlugin plugin(TemplateSection(function, label));
+      EXPECT_EQ(plugin.Call(function, input), Ok(lead + std::string(values)))
+          << function << " with a template of " << length << " characters";
+    }
+  }
+}
+
 TEST(DurationTemplates, WithoutIniFileEveryTemplateIsUndefinedLabel) {
   const StagedPlugin plugin;
   ExpectCases(plugin, {
@@ -171,15 +204,15 @@ TEST(DurationTemplates, WithoutIniFileEveryTemplateIsUndefinedLabel) {
                           {kDayTime, "0001E240", Ok("Undefined label")},
                           {kMinSec, "003C", Ok("Undefined label")},
                           // The input is checked all the same.
-                          {kElapsedTime, "01000A0001E24", Refused(-3)},
-                          {kDayTime, "0001E24G", Refused(-4)},
-                          {kMinSec, "03C", Refused(-3)},
+                          {kElapsedTime, "01000A0001E24", Refused(ZQW_ERROR_BAD_LENGTH)},
+                          {kDayTime, "0001E24G", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
+                          {kMinSec, "03C", Refused(ZQW_ERROR_BAD_LENGTH)},
                       });
 }
 
 TEST(DurationTemplates, FirstDurationCallLoadsAllThreeEvenWhenRefused) {
   const StagedPlugin plugin(IniFile(kClockTemplates));
-  EXPECT_EQ(plugin.Call(kMinSec, "03C"), Refused(-3));
+  EXPECT_EQ(plugin.Call(kMinSec, "03C"), Refused(ZQW_ERROR_BAD_LENGTH));
   RewriteIni(plugin, {"changed", "changed", "changed"});
   ExpectCases(plugin, {
                           {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
@@ -194,7 +227,7 @@ TEST(DurationTemplates, EmptyTemplateGivesEmptyTextAndIsReadAgainAtEachCall) {
                           {kElapsedTime, "01000A0001E240", Ok("")},
                           {kDayTime, "0001E240", Ok("")},
                           {kMinSec, "003C", Ok("")},
-                          {kMinSec, "0G3C", Refused(-4)},
+                          {kMinSec, "0G3C", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
                       });
   // Any duration call reads the still empty templates again, its own and
   // the two others.
