@@ -53,17 +53,17 @@
  * What FunctionCall() returns (Status) and writes through its last argument
  * (ErrorCode):
  *
- *   Status ErrorCode  Meaning
- *   0       0         converted (a date out of range shows the configured
- *                     error label)
- *   1      67         the identifier is not registered (matched exactly: case
- *                     and blanks count)
- *   2      -2         the identifier, the input or `output` is null
- *   2      -3         the input has a length the function does not accept
- *   2      -4         a field of the input cannot be read (not hexadecimal,
- *                     not a symbol, ...)
- *   2      -1         the call failed inside the plug-in (memory ran out);
- *                     try again
+ *   Status  ErrorCode  Meaning
+ *   0        0         converted (a date out of range shows the configured
+ *                      error label)
+ *   1       67         the identifier is not registered (matched exactly:
+ *                      case and blanks count)
+ *   2       -2         the identifier, the input or `output` is null
+ *   2       -3         the input has a length the function does not accept
+ *   2       -4         a field of the input cannot be read (not hexadecimal,
+ *                      not a symbol, ...)
+ *   2       -1         the call failed inside the plug-in (memory ran out);
+ *                      try again
  *
  * With a null errorCode, FunctionCall() returns 2 and writes nothing.
  */
@@ -126,7 +126,8 @@ typedef int32_t(ZQW_CALL* ZQWFunctionCallFn)(const char* functionId, const char*
 
 /*
  * [thread-safe] [releases: *output]
- * Releases a buffer handed out by FunctionCall(). Does nothing if `output` or
+ * Releases a buffer handed out by FunctionCall(), or a text of an identifier
+ * list that FreeArray() left behind its count. Does nothing if `output` or
  * *output is null; *output itself is left as it was and must not be used again.
  */
 ZQW_EXPORT void ZQW_CALL FreeData(char** output);
