@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace zqw {
 
@@ -43,6 +44,9 @@ constexpr std::size_t DecimalLength(std::uint32_t value) {
   while (value >= decimal_detail::kPowersOfTen[length]) ++length;
   return length;
 }
+
+static_assert(DecimalLength(std::numeric_limits<std::uint32_t>::max()) == kMostDecimalDigits,
+              "kMostDecimalDigits is the room of the longest number");
 
 // How many characters AppendDecimal writes for `value` and `minWidth`.
 constexpr std::size_t DecimalWidth(std::uint32_t value, std::size_t minWidth) {

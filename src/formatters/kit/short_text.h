@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "decimal_text.h"
@@ -55,8 +56,7 @@ class TextLength {
 };
 
 // The largest number a text can be given: the one with the most digits.
-inline constexpr std::uint32_t kLargestNumber = 0xFFFFFFFF;
-static_assert(DecimalLength(kLargestNumber) == kMostDecimalDigits);
+inline constexpr std::uint32_t kLargestNumber = std::numeric_limits<std::uint32_t>::max();
 
 // The length of the text that `write` puts together, `write` being called on
 // a TextLength at compile time with the largest values its text can hold:
