@@ -4,7 +4,7 @@
 file(GLOB_RECURSE below_api ${SOURCE_DIR}/src/formatters/* ${SOURCE_DIR}/src/config/*)
 set(upward_includes "")
 foreach(file IN LISTS below_api)
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"api/")
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*api/")
   foreach(line IN LISTS includes)
     file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
     string(APPEND upward_includes "\n  ${name}: ${line}")
