@@ -87,18 +87,19 @@ endif()
 
 # ---- Load failures in words ------------------------------------------------
 
-file(WRITE "${WORK_DIR}/not-a-library" "plain text\n")
+# With an extension: Windows looks for a name without one with ".dll" added.
+file(WRITE "${WORK_DIR}/not-a-library.dll" "plain text\n")
 if(WINDOWS)
   set(not_found ": [A-Za-z][^\n]* \\(Windows error 126\\)\n$")
-  set(not_a_module ": [A-Za-z][^\n]* \\(Windows error 193\\)\n$")
+  set(not_a_module ": [A-Za-z][^\n%]* \\(Windows error 193\\)\n$")
 else()
   set(not_found ": cannot open shared object file: No such file or directory\n$")
   set(not_a_module ": file too short\n$")
 endif()
 expect_zqwfmt(ARGS --library "${WORK_DIR}/no-such-library" API2_FORMAT1 abc STATUS 2 STDOUT ""
               STDERR "^zqwfmt: cannot load [^\n]*no-such-library${not_found}")
-expect_zqwfmt(ARGS --library "${WORK_DIR}/not-a-library" --version STATUS 2 STDOUT ""
-              STDERR "^zqwfmt: cannot load [^\n]*not-a-library${not_a_module}")
+expect_zqwfmt(ARGS --library "${WORK_DIR}/not-a-library.dll" --version STATUS 2 STDOUT ""
+              STDERR "^zqwfmt: cannot load [^\n]*not-a-library\\.dll${not_a_module}")
 
 # ---- Messages safe to print ------------------------------------------------
 
@@ -161,9 +162,10 @@ endif()
 # ---- Progress: only when standard error is a terminal ----------------------
 
 # Under a pseudo-terminal (script), with the outputs to a file and the input a
-# file of known size: the line is drawn and cleared. Wine gives a Windows
-# program no console for a terminal it did not open itself, so zqwfmt.exe
-# sees no terminal there and must show nothing.
+# file of known size: the line is drawn and cleared. Under wine, zqwfmt.exe
+# gets a console, which wine draws on the terminal with sequences of its own
+# (cursor moves, erasing to the end of the line): there the line must show,
+# and its clearing is wine's to render.
 find_program(SCRIPT script)
 if(SCRIPT)
   file(WRITE "${WORK_DIR}/progress.log" "0A0B\n0C0D\n")
@@ -177,7 +179,7 @@ if(SCRIPT)
   endif()
   set(drawn_and_cleared "^\rzqwfmt: 0 values, 0 %[^\n]*\r +\r$")
   if(WINDOWS)
-    set(drawn_and_cleared "^$")
+    set(drawn_and_cleared "zqwfmt: 0 values, 0 %")
   endif()
   if(NOT terminal MATCHES "${drawn_and_cleared}")
     message(SEND_ERROR "under a terminal, standard error showed [${terminal}], "

@@ -255,7 +255,8 @@ TEST(Zqwfmt, LibraryOptionLoadsTheNamedFile) {
 TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
   const StagedPlugin staged;
   const auto missing = (staged.directory() / "missing" / host::LibraryFileName()).string();
-  const auto notALibrary = (staged.directory() / "not-a-library").string();
+  // With an extension: Windows looks for a name without one with ".dll" added.
+  const auto notALibrary = (staged.directory() / "not-a-library.dll").string();
   std::ofstream(notALibrary) << "plain text\n";
   const std::string withValue = "--library=" + missing;
   // The system's own words for the error, and on Windows its number too.
@@ -514,6 +515,17 @@ TEST(Zqwfmt, ColumnOutputIsQuotedWhenItWouldSplitTheField) {
   }
 }
 
+// The progress line as drawn at the start of a run.
+const std::string kFirstProgress = "\rzqwfmt: 0 values, 0 %";
+
+// What erases a progress line: blanks over it, the cursor back at its start.
+std::string ErasedProgress(std::string_view drawn) {
+  std::string erased = "\r";
+  erased.append(drawn.size() - 1, ' ');
+  erased += '\r';
+  return erased;
+}
+
 TEST_F(ZqwfmtLogFiles, ProgressIsShownOnlyOnATerminalForFilesOfKnownSize) {
   const auto log = Write("values.log", "0E10\n003C\n");
   const zqwfmt::StandardStreams terminal{.errorIsTerminal = true, .inputSize = std::nullopt};
@@ -544,10 +556,9 @@ TEST_F(ZqwfmtLogFiles, ProgressIsShownOnlyOnATerminalForFilesOfKnownSize) {
       EXPECT_EQ(err.str(), "") << args[0];
       continue;
     }
-    // Drawn at the start, then erased with as many blanks as it had.
-    const std::string line = "zqwfmt: 0 values, 0 %";
-    EXPECT_TRUE(err.str().starts_with("\r" + line)) << err.str();
-    EXPECT_TRUE(err.str().ends_with("\r" + std::string(line.size(), ' ') + "\r")) << err.str();
+    // Drawn at the start, then erased.
+    EXPECT_TRUE(err.str().starts_with(kFirstProgress)) << err.str();
+    EXPECT_TRUE(err.str().ends_with(ErasedProgress(kFirstProgress))) << err.str();
   }
 }
 
@@ -559,9 +570,7 @@ TEST_F(ZqwfmtLogFiles, AMessageErasesTheProgressLineFirst) {
   const std::vector<std::string_view> args{"--input", log, "API_MIN_SEC_2OCTETS"};
   EXPECT_EQ(RunZqwfmt(args, in, out, err, {.errorIsTerminal = true, .inputSize = std::nullopt}),
             zqwfmt::kSomeRefused);
-  const std::string blank =
-      "\r" + std::string(std::string("zqwfmt: 0 values, 0 %").size(), ' ') + "\r";
-  EXPECT_EQ(err.str(), "\rzqwfmt: 0 values, 0 %" + blank + "zqwfmt: " + log +
+  EXPECT_EQ(err.str(), kFirstProgress + ErasedProgress(kFirstProgress) + "zqwfmt: " + log +
                            ": line 1: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 "
                            "(input length not accepted)\n");
 }

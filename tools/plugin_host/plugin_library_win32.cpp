@@ -10,17 +10,21 @@
 namespace zqw::host {
 namespace {
 
-// The system's own words for a Windows error, as dlerror gives them on Linux,
-// with the number for a search.
-std::string DescribeWindowsError(DWORD error) {
+// The system's own words for a Windows error about `subject`, as dlerror
+// gives them on Linux, with the number for a search.
+std::string DescribeWindowsError(DWORD error, const std::string& subject) {
   char* text = nullptr;
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string words(text != nullptr ? text : "", length);
   LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
-    words.pop_back();
+  words.erase(words.find_last_not_of(" \t\r\n") + 1);
+  // Some messages name their subject "%1" ("%1 is not a valid Win32
+  // application"); inserts are not expanded, since others need arguments of
+  // their own.
+  if (const auto insert = words.find("%1"); insert != std::string::npos) {
+    words.replace(insert, 2, subject);
   }
   const std::string number = "Windows error " + std::to_string(error);
   return words.empty() ? number : words + " (" + number + ")";
@@ -51,8 +55,9 @@ void* OpenLibrary(const std::filesystem::path& path) {
   const std::filesystem::path file = std::filesystem::absolute(path);
   HMODULE library = LoadLibraryA(file.string().c_str());
   if (library == nullptr) {
+    const DWORD error = GetLastError();
     throw std::runtime_error("cannot load " + path.string() + ": " +
-                             DescribeWindowsError(GetLastError()));
+                             DescribeWindowsError(error, path.filename().string()));
   }
   return library;
 }
