@@ -38,7 +38,7 @@ std::string TwoByteLog() {
 }
 
 // The same values as the second column of a CSV log.
-[[maybe_unused]] std::string TwoByteCsv() {
+std::string TwoByteCsv() {
   std::string log;
   log.reserve(kValues * 16);
   char line[32];
@@ -70,6 +70,12 @@ void BM_ZqwfmtStandardInput(benchmark::State& state) {
   RunOverLog(state, log, {"API_XX_XX", "-"});
 }
 BENCHMARK(BM_ZqwfmtStandardInput)->Unit(benchmark::kMillisecond);
+
+void BM_ZqwfmtCsvColumn(benchmark::State& state) {
+  static const std::string log = TwoByteCsv();
+  RunOverLog(state, log, {"--column", "2", "API_XX_XX", "-"});
+}
+BENCHMARK(BM_ZqwfmtCsvColumn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zqw::bench
