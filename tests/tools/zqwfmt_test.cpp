@@ -67,43 +67,36 @@ TEST(Zqwfmt, ConvertsEachArgumentOnALineOfItsOwnByteForByte) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST(Zqwfmt, StandardInputGivesOneInputPerLine) {
-  const struct {
-    std::string in;
-    std::string out;
-  } cases[] = {
-      {"a\nb\n", "'a'\n'b'\n"},     {"a\nb", "'a'\n'b'\n"},  // the last line needs no newline
-      {"a\r\nb\r\n", "'a'\n'b'\n"},                          // CRLF logs
-      {"a\r\nb\r", "'a'\n'b'\n"},  // a CR ends a last line without newline too
-      {"a\rb\n", "'a\rb'\n"},      // only a CR before the newline is dropped
-      {"a\r\r\n", "'a\r'\n"},       {"", ""},
-      {" x \t\n", "' x \t'\n"},     {"-\n", "'-'\n"},
-  };
-  for (const auto& [in, out] : cases) {
-    const auto run = Invoke({"API2_FORMAT1", "-"}, in);
-    EXPECT_EQ(run.status, zqwfmt::kAllConverted) << '"' << in << '"';
-    EXPECT_EQ(run.out, out) << '"' << in << '"';
-    EXPECT_EQ(run.err, "") << '"' << in << '"';
-  }
-}
-
-TEST(Zqwfmt, EmptyLinesAreSkippedAndCountedWithoutFailingTheRun) {
+TEST(Zqwfmt, StandardInputGivesOneInputPerLineAndSkipsEmptyLines) {
+  const std::string oneSkipped = "zqwfmt: 1 empty line not converted\n";
   const struct {
     std::string in;
     std::string out;
     std::string err;
   } cases[] = {
-      {"0E10\n\n", "60:00\n",
-       "zqwfmt: 1 empty line not converted\n"},  // a log's last newline doubled
-      {"\r\n0E10\r\n\r\n\n", "60:00\n", "zqwfmt: 3 empty lines not converted\n"},
-      {"\n", "", "zqwfmt: 1 empty line not converted\n"},
+      {"a\nb\n", "'a'\n'b'\n", ""},
+      {"a\nb", "'a'\n'b'\n", ""},        // the last line needs no newline
+      {"a\r\nb\r\n", "'a'\n'b'\n", ""},  // CRLF logs
+      {"a\r\nb\r", "'a'\n'b'\n", ""},    // a CR ends a last line without newline too
+      {"a\rb\n", "'a\rb'\n", ""},        // only a CR before the newline is dropped
+      {"a\r\r\n", "'a\r'\n", ""},
+      {"", "", ""},
+      {" x \t\n", "' x \t'\n", ""},
+      {"-\n", "'-'\n", ""},
+      {"a\n\n", "'a'\n", oneSkipped},  // a log's last newline doubled
+      {"\n", "", oneSkipped},
+      {"\r\na\r\n\r\n\nb", "'a'\n'b'\n", "zqwfmt: 3 empty lines not converted\n"},
   };
   for (const auto& [in, out, err] : cases) {
-    const auto run = Invoke({"API_MIN_SEC_2OCTETS", "-"}, in);
+    const auto run = Invoke({"API2_FORMAT1", "-"}, in);
     EXPECT_EQ(run.status, zqwfmt::kAllConverted) << '"' << in << '"';
     EXPECT_EQ(run.out, out) << '"' << in << '"';
     EXPECT_EQ(run.err, err) << '"' << in << '"';
   }
+  // Skipped, an empty line cannot fail the run of a function that refuses it.
+  const auto minSec = Invoke({"API_MIN_SEC_2OCTETS", "-"}, "0E10\n\n");
+  EXPECT_EQ(minSec.status, zqwfmt::kAllConverted);
+  EXPECT_EQ(minSec.out, "60:00\n");
   // An empty argument is given on purpose: it is an input.
   EXPECT_EQ(Invoke({"API2_FORMAT1", ""}).out, "''\n");
 }
@@ -450,10 +443,17 @@ TEST_F(ZqwfmtLogFiles, InputFilesAreReadInTurnAndNamedInMessages) {
 TEST_F(ZqwfmtLogFiles, AFileThatCannotBeOpenedStopsTheRunBeforeAnyConversion) {
   const auto present = Write("present.log", "0E10\n");
   const auto missing = (directory_ / "missing.log").string();
-  const auto run = Invoke({"--input", present, "--input", missing, "API_MIN_SEC_2OCTETS"});
-  EXPECT_EQ(run.status, zqwfmt::kCannotRun);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "zqwfmt: cannot open " + missing + ": No such file or directory\n");
+  const auto folder = directory_.string();
+  const struct {
+    std::string unreadable;
+    std::string reason;
+  } cases[] = {{missing, "No such file or directory"}, {folder, "it is a folder"}};
+  for (const auto& [unreadable, reason] : cases) {
+    const auto run = Invoke({"--input", present, "--input", unreadable, "API_MIN_SEC_2OCTETS"});
+    EXPECT_EQ(run.status, zqwfmt::kCannotRun);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zqwfmt: cannot open " + unreadable + ": " + reason + "\n");
+  }
 }
 
 TEST_F(ZqwfmtLogFiles, ColumnOfACsvLogIsConvertedInPlace) {

@@ -157,7 +157,7 @@ class PluginFunction {
 
   // Appends to `output` what the function returns for `input`, or reports
   // the refusal and returns false.
-  bool Convert(std::string_view input, const InputPlace& place, std::string& output) {
+  bool Call(std::string_view input, const InputPlace& place, std::string& output) {
     // The library takes a NUL-terminated text.
     if (input.find('\0') != std::string_view::npos) {
       diagnostics_.Refusal(place) << shownId_ << " cannot take " << QuotedForMessage(input)
@@ -192,7 +192,7 @@ void ConvertArguments(PluginFunction& function, std::span<const std::string_view
   std::string output;
   for (const std::string_view input : inputs) {
     output.clear();
-    if (!function.Convert(input, std::nullopt, output)) continue;
+    if (!function.Call(input, std::nullopt, output)) continue;
     output += '\n';
     out.write(output.data(), static_cast<std::streamsize>(output.size()));
   }
@@ -206,7 +206,7 @@ class LogConverter {
                std::ostream& out)
       : function_(function), command_(command), diagnostics_(diagnostics), out_(out) {}
 
-  void Convert(const LineReader::Line& line, std::string_view log) {
+  void ConvertLine(const LineReader::Line& line, std::string_view log) {
     const InputPlace place = LinePlace{log, line.number};
     written_.clear();
     if (command_.column) {
@@ -214,7 +214,7 @@ class LogConverter {
     } else if (line.text.empty()) {
       ++emptyValues_;
       return;
-    } else if (function_.Convert(line.text, place, written_)) {
+    } else if (function_.Call(line.text, place, written_)) {
       written_ += '\n';
     }
     out_.write(written_.data(), static_cast<std::streamsize>(written_.size()));
@@ -255,7 +255,7 @@ class LogConverter {
       return false;
     }
     converted_.clear();
-    if (!function_.Convert(value_, place, converted_)) return false;
+    if (!function_.Call(value_, place, converted_)) return false;
     written_.assign(line.substr(0, field.begin));
     AppendField(written_, converted_, field.quoted, command_.separator);
     written_.append(line.substr(field.end));
@@ -290,16 +290,20 @@ class OpenedLogs {
         logs_.push_back({{}, in.rdbuf(), streams.inputSize});
         continue;
       }
+      const std::filesystem::path path(name);
+      std::error_code ignored;
+      // A folder opens on some systems and fails only when read.
+      if (std::filesystem::is_directory(path, ignored)) {
+        return "cannot open " + std::string(name) + ": it is a folder";
+      }
       auto& file = *files_.emplace_back(std::make_unique<File>());
       file.buffer.pubsetbuf(file.storage, sizeof file.storage);
-      const std::filesystem::path path(name);
       errno = 0;
       if (file.buffer.open(path, std::ios::in | std::ios::binary) == nullptr) {
         const int reason = errno;
         return "cannot open " + std::string(name) + ": " +
                (reason != 0 ? std::generic_category().message(reason) : "cannot be read");
       }
-      std::error_code ignored;
       std::optional<std::uintmax_t> size;
       if (std::filesystem::is_regular_file(path, ignored)) {
         size = std::filesystem::file_size(path, ignored);
@@ -352,7 +356,7 @@ int ConvertLogs(PluginFunction& function, const CommandLine& command, std::istre
     // What is converted is written out before the reader waits for a writer.
     LineReader reader(*log.source, [&out] { out.flush(); });
     while (const auto line = reader.Next()) {
-      converter.Convert(*line, log.name);
+      converter.ConvertLine(*line, log.name);
       if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
       if (!out) break;
     }
