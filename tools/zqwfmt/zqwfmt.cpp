@@ -45,6 +45,7 @@ Converts values through the ZQWFormattingAPI plug-in, loaded as a host loads it.
                   library beside zqwfmt is loaded
   --help          print this help and exit
   --              end of the options, for an ID that begins with '-'
+
 Log options:
   --input FILE    read the lines of FILE (- for standard input); repeat it to
                   read several files one after the other
@@ -52,7 +53,8 @@ Log options:
                   line through unchanged, so that a CSV log comes out as the
                   same CSV with readable values
   --separator C   the byte between fields with --column (default ,)
-  --quiet         show no progress line
+  --quiet         show no progress line (messages are still shown)
+
 Every option that takes a value also takes it as --option=VALUE.
 
 Each output is written exactly as the library returns it, followed by a newline,
@@ -60,7 +62,8 @@ in the order of the inputs, and written out before zqwfmt waits for more input.
 A refused input writes nothing on standard output: standard error names it
 (escaped, and cut after 64 bytes), its line, the Status and the ErrorCode in
 words, and zqwfmt goes on with the next input. Every argument after ID is an
-input, even one that begins with '-'.
+input, even one that begins with '-'; to convert the input "-" itself, give it
+on standard input.
 
 Logs: every line is one input. A CR before the newline is dropped, a last line
 without a newline counts, and a line that holds a NUL byte counts as refused.
@@ -74,9 +77,10 @@ Outputs are written as the plug-in returns them, never re-encoded.
 
 With --column, fields are separated by C; a field that begins with a double
 quote runs to the closing quote and writes a quote inside as two. A converted
-field is quoted when the original was or when it needs to be. A line that has
-no field N, or whose quotes are not closed, or whose value is refused, is
-passed through unchanged and counts as refused.
+field is quoted when the original was or when it needs to be, and each line
+keeps its own line end (CRLF or LF). A line that has no field N, or whose
+quotes are not closed, or whose value is refused, is passed through unchanged
+and counts as refused.
 
 When standard error is a terminal and every log is a file of known size, a
 progress line (values, share read, rate) is shown on standard error and
@@ -224,13 +228,13 @@ class LogConverter {
 
  private:
   void ConvertColumn(const LineReader::Line& line, const InputPlace& place) {
-    if (!ConvertedLine(line.text, place)) written_.assign(line.text);
+    if (!WriteWithFieldConverted(line.text, place)) written_.assign(line.text);
     written_ += line.endedByCrlf ? "\r\n" : "\n";
   }
 
   // Writes the line with its field converted, or returns false to leave the
   // line as it is.
-  bool ConvertedLine(std::string_view line, const InputPlace& place) {
+  bool WriteWithFieldConverted(std::string_view line, const InputPlace& place) {
     const std::size_t column = *command_.column;
     const ColumnField field = FindColumn(line, column, command_.separator);
     switch (field.found) {
