@@ -166,26 +166,29 @@ endif()
 # gets a console, which wine draws on the terminal with sequences of its own
 # (cursor moves, erasing to the end of the line): there the line must show,
 # and its clearing is wine's to render.
-find_program(SCRIPT script)
-if(SCRIPT)
-  file(WRITE "${WORK_DIR}/progress.log" "0A0B\n0C0D\n")
+# script comes with util-linux (Debian's essential bsdutils).
+find_program(SCRIPT script REQUIRED)
+file(WRITE "${WORK_DIR}/progress.log" "0A0B\n0C0D\n")
+set(drawn_and_cleared "^\rzqwfmt: 0 values, 0 %[^\n]*\r +\r$")
+if(WINDOWS)
+  set(drawn_and_cleared "zqwfmt: 0 values, 0 %")
+endif()
+# A file named by --input, and standard input redirected from a file.
+foreach(log_arguments "--input progress.log API_XX_XX" "API_XX_XX - <progress.log")
+  file(REMOVE "${WORK_DIR}/progress.out")
   execute_process(
-    COMMAND "${SCRIPT}" -qec "${zqwfmt_command} --input progress.log API_XX_XX >progress.out" /dev/null
+    COMMAND "${SCRIPT}" -qec "${zqwfmt_command} ${log_arguments} >progress.out" /dev/null
     WORKING_DIRECTORY "${WORK_DIR}" INPUT_FILE /dev/null
     OUTPUT_VARIABLE terminal RESULT_VARIABLE status)
   file(READ "${WORK_DIR}/progress.out" progress_out)
   if(NOT status EQUAL 0 OR NOT progress_out STREQUAL "10.11\n12.13\n")
-    message(SEND_ERROR "under a terminal: status ${status}, outputs [${progress_out}]")
-  endif()
-  set(drawn_and_cleared "^\rzqwfmt: 0 values, 0 %[^\n]*\r +\r$")
-  if(WINDOWS)
-    set(drawn_and_cleared "zqwfmt: 0 values, 0 %")
+    message(SEND_ERROR "${log_arguments} under a terminal: status ${status}, outputs [${progress_out}]")
   endif()
   if(NOT terminal MATCHES "${drawn_and_cleared}")
-    message(SEND_ERROR "under a terminal, standard error showed [${terminal}], "
+    message(SEND_ERROR "${log_arguments} under a terminal: standard error showed [${terminal}], "
                        "expected to match [${drawn_and_cleared}]")
   endif()
-endif()
+endforeach()
 # Standard error to a pipe: no progress, even for a file of known size.
 expect_zqwfmt(ARGS --input long.log API_XX_XX STATUS 1 STDOUT "10.11\n12.13\n"
               STDERR "^zqwfmt: long.log: line 2: [^\n]*\n$")
