@@ -1,20 +1,29 @@
 # Runs the built zqwfmt as a user or a test bench does and checks its standard
-# output and exit status. Called by CTest with -DZQWFMT=<executable>,
-# -DWORK_DIR=<a folder without the plug-in> and -DEMULATOR=<runner, if any>.
+# output, standard error and exit status. Called by CTest with
+# -DZQWFMT=<executable in the build's bin folder>, -DWORK_DIR=<a folder without
+# the plug-in>, -DEMULATOR=<runner, if any> and -DWINDOWS=<ON for zqwfmt.exe>.
 
-# expect_zqwfmt(ARGS... [STDIN text] STATUS n [STDOUT text] [STDERR regex])
+# expect_zqwfmt(ARGS... [STDIN text | STDIN_FILE file] STATUS n [STDOUT text] [STDERR regex])
 function(expect_zqwfmt)
-  cmake_parse_arguments(RUN "" "STDIN;STATUS;STDOUT;STDERR" "ARGS" ${ARGN})
-  set(stdin_file "${WORK_DIR}/zqwfmt_end_to_end.stdin")
-  file(WRITE "${stdin_file}" "${RUN_STDIN}")
+  cmake_parse_arguments(RUN "" "STDIN;STDIN_FILE;STATUS;STDOUT;STDERR" "ARGS" ${ARGN})
+  set(stdin_file "${RUN_STDIN_FILE}")
+  if(NOT stdin_file)
+    set(stdin_file "${WORK_DIR}/zqwfmt_end_to_end.stdin")
+    file(WRITE "${stdin_file}" "${RUN_STDIN}")
+  endif()
+  # Compared as hexadecimal from a file: read as text, the CR of a CRLF is lost.
+  set(stdout_file "${WORK_DIR}/zqwfmt_end_to_end.stdout")
   execute_process(COMMAND ${EMULATOR} "${ZQWFMT}" ${RUN_ARGS}
                   WORKING_DIRECTORY "${WORK_DIR}"
-                  INPUT_FILE "${stdin_file}"
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+                  INPUT_FILE "${stdin_file}" OUTPUT_FILE "${stdout_file}"
+                  ERROR_VARIABLE err RESULT_VARIABLE status)
+  file(READ "${stdout_file}" out)
+  file(READ "${stdout_file}" out_hex HEX)
+  string(HEX "${RUN_STDOUT}" expected_hex)
   if(NOT status STREQUAL "${RUN_STATUS}")
     message(SEND_ERROR "zqwfmt ${RUN_ARGS}: exit status ${status}, expected ${RUN_STATUS}\n${err}")
   endif()
-  if(NOT out STREQUAL "${RUN_STDOUT}")
+  if(NOT out_hex STREQUAL expected_hex)
     message(SEND_ERROR "zqwfmt ${RUN_ARGS}: standard output\n[${out}]\nexpected\n[${RUN_STDOUT}]")
   endif()
   if(DEFINED RUN_STDERR AND NOT err MATCHES "${RUN_STDERR}")
@@ -22,8 +31,28 @@ function(expect_zqwfmt)
   endif()
 endfunction()
 
-expect_zqwfmt(ARGS API2_FORMAT1 - STDIN "0C0B0F\r\n\nlast" STATUS 0 STDOUT "'0C0B0F'\n''\n'last'\n")
-expect_zqwfmt(ARGS API2_FORMAT1 abc "a b" STATUS 0 STDOUT "'abc'\n'a b'\n")
+# Writes `file` with printf's FORMAT, for bytes a CMake string cannot hold
+# (NUL, byte-order marks): octal escapes such as \\377.
+function(write_bytes file format)
+  execute_process(COMMAND printf "${format}" OUTPUT_FILE "${file}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot write ${file}")
+  endif()
+endfunction()
+
+# The emulator and zqwfmt as one command line for a shell.
+set(zqwfmt_command "")
+foreach(word IN LISTS EMULATOR ZQWFMT)
+  string(APPEND zqwfmt_command "'${word}' ")
+endforeach()
+
+set(length_refused "Status 2, ErrorCode -3 \\(input length not accepted\\)")
+
+# ---- The basics ------------------------------------------------------------
+
+expect_zqwfmt(ARGS API2_FORMAT1 - STDIN "0C0B0F\r\n\nlast" STATUS 0 STDOUT "'0C0B0F'\n'last'\n"
+              STDERR "^zqwfmt: 1 empty line not converted\n$")
+expect_zqwfmt(ARGS API2_FORMAT1 abc "a b" STATUS 0 STDOUT "'abc'\n'a b'\n" STDERR "^$")
 expect_zqwfmt(ARGS API2_FORMAT1 - STDIN "" STATUS 0 STDOUT "")
 expect_zqwfmt(ARGS NO_SUCH_ID abc STATUS 1 STDOUT ""
               STDERR "^zqwfmt: NO_SUCH_ID refused \"abc\": Status 1, ErrorCode 67 \\(unknown function\\)\n$")
@@ -41,5 +70,125 @@ API_TEMPS_JJHHMMSS_4OCTETS
 API_XX_XX
 ")
 expect_zqwfmt(STATUS 2 STDOUT "" STDERR "^zqwfmt: no function identifier given\nusage: zqwfmt ")
+
+# ---- The build tree runs: the example INI lies beside the library ----------
+
+expect_zqwfmt(ARGS API_MIN_SEC_2OCTETS 0E10 STATUS 0 STDOUT "60:00\n")
+expect_zqwfmt(ARGS API_DATE_from_JJMMAA_UNM 200C0F STATUS 0 STDOUT "Date invalide\n" STDERR "^$")
+if(WINDOWS)
+  set(plugin_version "1\\.4\\.0\\.0")  # the DLL's version resource
+else()
+  set(plugin_version "1\\.4\\.0")
+endif()
+execute_process(COMMAND ${EMULATOR} "${ZQWFMT}" --version OUTPUT_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out MATCHES "^zqwfmt 1\\.4\\.0\nZQWFormattingAPI ${plugin_version} \\([^\n]*ZQWFormattingAPI\\.(so|dll)\\)\n$")
+  message(SEND_ERROR "zqwfmt --version: status ${status}, printed\n[${out}]")
+endif()
+
+# ---- Load failures in words ------------------------------------------------
+
+# With an extension: Windows looks for a name without one with ".dll" added.
+file(WRITE "${WORK_DIR}/not-a-library.dll" "plain text\n")
+if(WINDOWS)
+  set(not_found ": [A-Za-z][^\n]* \\(Windows error 126\\)\n$")
+  set(not_a_module ": [A-Za-z][^\n%]* \\(Windows error 193\\)\n$")
+else()
+  set(not_found ": cannot open shared object file: No such file or directory\n$")
+  set(not_a_module ": file too short\n$")
+endif()
 expect_zqwfmt(ARGS --library "${WORK_DIR}/no-such-library" API2_FORMAT1 abc STATUS 2 STDOUT ""
-              STDERR "^zqwfmt: cannot load ")
+              STDERR "^zqwfmt: cannot load [^\n]*no-such-library${not_found}")
+expect_zqwfmt(ARGS --library "${WORK_DIR}/not-a-library.dll" --version STATUS 2 STDOUT ""
+              STDERR "^zqwfmt: cannot load [^\n]*not-a-library\\.dll${not_a_module}")
+
+# ---- Messages safe to print ------------------------------------------------
+
+# A CR, an escape sequence and a byte-order mark inside the log, shown escaped.
+write_bytes("${WORK_DIR}/control.log" "01\\r02\\n\\033[31m\\n0A0B\\n\\357\\273\\2770A0B\\n")
+expect_zqwfmt(ARGS API_XX_XX - STDIN_FILE "${WORK_DIR}/control.log" STATUS 1 STDOUT "10.11\n"
+              STDERR "^zqwfmt: line 1: API_XX_XX refused \"01\\\\r02\": ${length_refused}
+zqwfmt: line 2: API_XX_XX refused \"\\\\x1B\\[31m\": ${length_refused}
+zqwfmt: line 4: API_XX_XX refused \"\\\\xEF\\\\xBB\\\\xBF0A0B\": ${length_refused}\n$")
+# A 10 MB line is cut to 64 bytes, with its length.
+string(REPEAT "7" 10485760 long_line)
+file(WRITE "${WORK_DIR}/long.log" "0A0B\n${long_line}\n0C0D\n")
+string(REPEAT "7" 64 shown)
+expect_zqwfmt(ARGS API_XX_XX - STDIN_FILE "${WORK_DIR}/long.log" STATUS 1 STDOUT "10.11\n12.13\n"
+              STDERR "^zqwfmt: line 2: API_XX_XX refused \"${shown}\"\\.\\.\\. \\(10485760 bytes\\): ${length_refused}\n$")
+
+# ---- Real log files: marks, files, columns ---------------------------------
+
+write_bytes("${WORK_DIR}/utf8.log" "\\357\\273\\2770E10\\r\\n003C\\r\\n")
+write_bytes("${WORK_DIR}/utf16le.log" "\\377\\3760\\000E\\0001\\0000\\000\\r\\000\\n\\000")
+write_bytes("${WORK_DIR}/utf16be.log" "\\376\\377\\0000\\000E\\0001\\0000\\000\\n")
+expect_zqwfmt(ARGS API_MIN_SEC_2OCTETS - STDIN_FILE "${WORK_DIR}/utf8.log" STATUS 0
+              STDOUT "60:00\n01:00\n" STDERR "^$")
+expect_zqwfmt(ARGS API_MIN_SEC_2OCTETS - STDIN_FILE "${WORK_DIR}/utf16le.log" STATUS 0
+              STDOUT "60:00\n" STDERR "^$")
+expect_zqwfmt(ARGS --input utf16be.log --input utf8.log --input=utf16le.log API_MIN_SEC_2OCTETS
+              STATUS 0 STDOUT "60:00\n60:00\n01:00\n60:00\n" STDERR "^$")
+expect_zqwfmt(ARGS --input missing.log API_MIN_SEC_2OCTETS STATUS 2 STDOUT ""
+              STDERR "^zqwfmt: cannot open missing.log: No such file or directory\n$")
+
+file(WRITE "${WORK_DIR}/values.csv" "1,\"0A0B\",\"a, \"\"b\"\"\"\r\n2,,empty\r\n\"3,x\",FF64,\n4,0A0\n")
+expect_zqwfmt(ARGS --input values.csv --column 2 API_XX_XX STATUS 1
+              STDOUT "1,\"10.11\",\"a, \"\"b\"\"\"\r\n2,,empty\r\n\"3,x\",255.100,\n4,0A0\n"
+              STDERR "^zqwfmt: values.csv: line 4: API_XX_XX refused \"0A0\": ${length_refused}
+zqwfmt: 1 empty value not converted\n$")
+file(WRITE "${WORK_DIR}/values.tsv" "a\t0E10\n")
+expect_zqwfmt(ARGS --column=2 "--separator=\t" API_MIN_SEC_2OCTETS - STDIN_FILE "${WORK_DIR}/values.tsv"
+              STATUS 0 STDOUT "a\t60:00\n" STDERR "^$")
+
+# ---- Live output: a slow writer into zqwfmt, the output to a file ----------
+
+# The writer gives one value, waits until its output is in the file (at most
+# a minute, for a slow emulator), keeps a copy of the file as it then is, and
+# only then gives the second value.
+set(live_out "${WORK_DIR}/live.out")
+set(live_seen "${WORK_DIR}/live.seen")
+file(REMOVE "${live_out}" "${live_seen}")
+file(WRITE "${live_seen}" "")
+execute_process(
+  COMMAND sh -c "printf '0A0B\\n'; i=0; while [ ! -s '${live_out}' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; cp '${live_out}' '${live_seen}'; printf '0C0D\\n'"
+  COMMAND ${EMULATOR} "${ZQWFMT}" API_XX_XX -
+  WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_FILE "${live_out}" RESULTS_VARIABLE statuses)
+file(READ "${live_seen}" seen)
+file(READ "${live_out}" live)
+if(NOT statuses STREQUAL "0;0" OR NOT seen STREQUAL "10.11\n" OR NOT live STREQUAL "10.11\n12.13\n")
+  message(SEND_ERROR "slow writer: statuses ${statuses}; the file held [${seen}] before the "
+                     "second value, expected [10.11\n]; at the end [${live}]")
+endif()
+
+# ---- Progress: only when standard error is a terminal ----------------------
+
+# Under a pseudo-terminal (script), with the outputs to a file and the input a
+# file of known size: the line is drawn and cleared. Under wine, zqwfmt.exe
+# gets a console, which wine draws on the terminal with sequences of its own
+# (cursor moves, erasing to the end of the line): there the line must show,
+# and its clearing is wine's to render.
+# script comes with util-linux (Debian's essential bsdutils).
+find_program(SCRIPT script REQUIRED)
+file(WRITE "${WORK_DIR}/progress.log" "0A0B\n0C0D\n")
+set(drawn_and_cleared "^\rzqwfmt: 0 values, 0 %[^\n]*\r +\r$")
+if(WINDOWS)
+  set(drawn_and_cleared "zqwfmt: 0 values, 0 %")
+endif()
+# A file named by --input, and standard input redirected from a file.
+foreach(log_arguments "--input progress.log API_XX_XX" "API_XX_XX - <progress.log")
+  file(REMOVE "${WORK_DIR}/progress.out")
+  execute_process(
+    COMMAND "${SCRIPT}" -qec "${zqwfmt_command} ${log_arguments} >progress.out" /dev/null
+    WORKING_DIRECTORY "${WORK_DIR}" INPUT_FILE /dev/null
+    OUTPUT_VARIABLE terminal RESULT_VARIABLE status)
+  file(READ "${WORK_DIR}/progress.out" progress_out)
+  if(NOT status EQUAL 0 OR NOT progress_out STREQUAL "10.11\n12.13\n")
+    message(SEND_ERROR "${log_arguments} under a terminal: status ${status}, outputs [${progress_out}]")
+  endif()
+  if(NOT terminal MATCHES "${drawn_and_cleared}")
+    message(SEND_ERROR "${log_arguments} under a terminal: standard error showed [${terminal}], "
+                       "expected to match [${drawn_and_cleared}]")
+  endif()
+endforeach()
+# Standard error to a pipe: no progress, even for a file of known size.
+expect_zqwfmt(ARGS --input long.log API_XX_XX STATUS 1 STDOUT "10.11\n12.13\n"
+              STDERR "^zqwfmt: long.log: line 2: [^\n]*\n$")

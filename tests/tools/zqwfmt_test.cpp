@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -64,30 +67,38 @@ TEST(Zqwfmt, ConvertsEachArgumentOnALineOfItsOwnByteForByte) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST(Zqwfmt, StandardInputGivesOneInputPerLine) {
+TEST(Zqwfmt, StandardInputGivesOneInputPerLineAndSkipsEmptyLines) {
+  const std::string oneSkipped = "zqwfmt: 1 empty line not converted\n";
   const struct {
     std::string in;
     std::string out;
+    std::string err;
   } cases[] = {
-      {"a\nb\n", "'a'\n'b'\n"},
-      {"a\nb", "'a'\n'b'\n"},        // the last line needs no newline
-      {"a\r\nb\r\n", "'a'\n'b'\n"},  // CRLF logs
-      {"a\r\nb\r", "'a'\n'b'\n"},    // a CR ends a last line without newline too
-      {"\n", "''\n"},                // one empty line, not two
-      {"a\n\nb\n\n", "'a'\n''\n'b'\n''\n"},
-      {"\r\n", "''\n"},
-      {"a\rb\n", "'a\rb'\n"},  // only a CR before the newline is dropped
-      {"a\r\r\n", "'a\r'\n"},
-      {"", ""},
-      {" x \t\n", "' x \t'\n"},
-      {"-\n", "'-'\n"},
+      {"a\nb\n", "'a'\n'b'\n", ""},
+      {"a\nb", "'a'\n'b'\n", ""},        // the last line needs no newline
+      {"a\r\nb\r\n", "'a'\n'b'\n", ""},  // CRLF logs
+      {"a\r\nb\r", "'a'\n'b'\n", ""},    // a CR ends a last line without newline too
+      {"a\rb\n", "'a\rb'\n", ""},        // only a CR before the newline is dropped
+      {"a\r\r\n", "'a\r'\n", ""},
+      {"", "", ""},
+      {" x \t\n", "' x \t'\n", ""},
+      {"-\n", "'-'\n", ""},
+      {"a\n\n", "'a'\n", oneSkipped},  // a log's last newline doubled
+      {"\n", "", oneSkipped},
+      {"\r\na\r\n\r\n\nb", "'a'\n'b'\n", "zqwfmt: 3 empty lines not converted\n"},
   };
-  for (const auto& [in, out] : cases) {
+  for (const auto& [in, out, err] : cases) {
     const auto run = Invoke({"API2_FORMAT1", "-"}, in);
     EXPECT_EQ(run.status, zqwfmt::kAllConverted) << '"' << in << '"';
     EXPECT_EQ(run.out, out) << '"' << in << '"';
-    EXPECT_EQ(run.err, "") << '"' << in << '"';
+    EXPECT_EQ(run.err, err) << '"' << in << '"';
   }
+  // Skipped, an empty line cannot fail the run of a function that refuses it.
+  const auto minSec = Invoke({"API_MIN_SEC_2OCTETS", "-"}, "0E10\n\n");
+  EXPECT_EQ(minSec.status, zqwfmt::kAllConverted);
+  EXPECT_EQ(minSec.out, "60:00\n");
+  // An empty argument is given on purpose: it is an input.
+  EXPECT_EQ(Invoke({"API2_FORMAT1", ""}).out, "''\n");
 }
 
 TEST(Zqwfmt, ALongLogIsConvertedInOrder) {
@@ -107,7 +118,41 @@ TEST(Zqwfmt, ARefusedInputIsReportedAndTheNextOneConverted) {
   const auto run = Invoke({"API2_FORMAT1", "-"}, "a\nb\0c\r\nd"s);
   EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
   EXPECT_EQ(run.out, "'a'\n'd'\n");
-  EXPECT_EQ(run.err, "zqwfmt: line 2: API2_FORMAT1: input not converted: it holds a NUL byte\n");
+  EXPECT_EQ(run.err, "zqwfmt: line 2: API2_FORMAT1 cannot take \"b\\x00c\": it holds a NUL byte\n");
+}
+
+TEST(Zqwfmt, RefusedInputsAreShownEscapedSoThatNoByteReachesTheTerminalRaw) {
+  const struct {
+    std::string input;
+    std::string shown;
+  } cases[] = {
+      {"01\r02", R"("01\r02")"},        // a CR would hide the start of the message
+      {"\x1B[31m0", R"("\x1B[31m0")"},  // an escape sequence would recolour the terminal
+      {"\xEF\xBB\xBF"
+       "0E1",
+       R"("\xEF\xBB\xBF0E1")"},  // a byte-order mark is invisible
+      {"\t\"\\\x7F\xC3\xA9", R"("\t\"\\\x7F\xC3\xA9")"},
+      {"\x01\x1F ~~", R"("\x01\x1F ~~")"},
+  };
+  for (const auto& [input, shown] : cases) {
+    const auto run = Invoke({"API_MIN_SEC_2OCTETS", input});
+    EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
+    EXPECT_EQ(run.err, "zqwfmt: API_MIN_SEC_2OCTETS refused " + shown +
+                           ": Status 2, ErrorCode -3 (input length not accepted)\n");
+  }
+}
+
+TEST(Zqwfmt, ALongRefusedInputIsCutAndItsLengthStated) {
+  const std::string line(10 * 1024 * 1024, '7');
+  const auto run = Invoke({"API_XX_XX", "-"}, "0A0B\n" + line + "\n0C0D\n");
+  EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
+  EXPECT_EQ(run.out, "10.11\n12.13\n");
+  EXPECT_EQ(run.err, "zqwfmt: line 2: API_XX_XX refused \"" + line.substr(0, 64) +
+                         "\"... (10485760 bytes): Status 2, ErrorCode -3 (input length not "
+                         "accepted)\n");
+  // At the limit the input is shown whole.
+  const std::string limit(64, 'x');
+  EXPECT_EQ(Invoke({"API_XX_XX", limit}).err.find("..."), std::string::npos);
 }
 
 TEST(Zqwfmt, UnknownFunctionRefusesEveryInputWithItsCodes) {
@@ -125,10 +170,9 @@ TEST(Zqwfmt, UnknownFunctionRefusesEveryInputWithItsCodes) {
   EXPECT_EQ(lines.err,
             "zqwfmt: line 1: -API2_FORMAT1 refused \"x\": Status 1, ErrorCode 67 (unknown "
             "function)\n"
-            "zqwfmt: line 2: -API2_FORMAT1 refused \"\": Status 1, ErrorCode 67 (unknown "
-            "function)\n"
             "zqwfmt: line 3: -API2_FORMAT1 refused \"y\": Status 1, ErrorCode 67 (unknown "
-            "function)\n");
+            "function)\n"
+            "zqwfmt: 1 empty line not converted\n");
 }
 
 TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
@@ -144,10 +188,29 @@ TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
       {{"--library", "x.so"}, "no function identifier given"},
       {{"--bogus", "API2_FORMAT1", "x"}, "unknown option --bogus"},
       {{"-l"}, "unknown option -l"},
-      {{"API2_FORMAT1"}, "no input given for API2_FORMAT1 (give INPUT... or - for standard input)"},
+      {{"API2_FORMAT1"},
+       "no input given for API2_FORMAT1 (give INPUT..., - for standard input, or --input FILE)"},
       {{"--list", "API2_FORMAT1"}, "--list takes no function identifier or input"},
+      {{"--version", "API2_FORMAT1", "x"}, "--version takes no function identifier or input"},
+      {{"--version", "--list"}, "give either --list or --version"},
+      {{"--list", "--input", "a.log"}, "--list takes no function identifier or input"},
       {{"API2_FORMAT1", "a", "-"}, "- (standard input) must be the only input"},
       {{"API2_FORMAT1", "-", "-"}, "- (standard input) must be the only input"},
+      {{"--input"}, "missing value after --input"},
+      {{"--input=", "API2_FORMAT1"}, "missing value after --input"},
+      {{"--input", "a.log", "API2_FORMAT1", "-"},
+       "give no INPUT after API2_FORMAT1 with --input (--input - reads standard input)"},
+      {{"--column", "0", "API2_FORMAT1", "-"}, "--column takes a column number from 1, not 0"},
+      {{"--column=2x", "API2_FORMAT1", "-"}, "--column takes a column number from 1, not 2x"},
+      {{"--column", "-1", "API2_FORMAT1", "-"}, "--column takes a column number from 1, not -1"},
+      {{"--column", "2", "API2_FORMAT1", "a,b"},
+       "--column reads the lines of a log: give - or --input FILE"},
+      {{"--separator", ";", "API2_FORMAT1", "-"}, "--separator applies to --column"},
+      {{"--column", "2", "--separator", ";;", "API2_FORMAT1", "-"},
+       "--separator takes one character other than a double quote, CR or LF"},
+      {{"--column", "2", "--separator=\"", "API2_FORMAT1", "-"},
+       "--separator takes one character other than a double quote, CR or LF"},
+      {{"--quiet=yes", "API2_FORMAT1", "-"}, "unknown option --quiet=yes"},
   };
   for (const auto& [args, problem] : cases) {
     const auto run = Invoke(args, "never read\n");
@@ -159,7 +222,9 @@ TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
 }
 
 TEST(Zqwfmt, HelpGoesToStandardOutputWhateverFollows) {
-  for (const auto& args : {std::vector<std::string_view>{"--help"}, {"--list", "--help", "-x"}}) {
+  for (const auto& args : {std::vector<std::string_view>{"--help"},
+                           {"--list", "--help", "-x"},
+                           {"--column", "2", "--help", "--bogus"}}) {
     const auto run = Invoke(args);
     EXPECT_EQ(run.status, zqwfmt::kAllConverted);
     EXPECT_TRUE(run.out.starts_with("usage: zqwfmt")) << run.out;
@@ -180,20 +245,334 @@ TEST(Zqwfmt, LibraryOptionLoadsTheNamedFile) {
   }
 }
 
-TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInput) {
+TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
   const StagedPlugin staged;
   const auto missing = (staged.directory() / "missing" / host::LibraryFileName()).string();
-  const auto notALibrary = (staged.directory() / "not-a-library").string();
+  // With an extension: Windows looks for a name without one with ".dll" added.
+  const auto notALibrary = (staged.directory() / "not-a-library.dll").string();
   std::ofstream(notALibrary) << "plain text\n";
   const std::string withValue = "--library=" + missing;
-  for (const auto& args : {std::vector<std::string_view>{"--library", missing, "API2_FORMAT1", "v"},
-                           {withValue, "--list"},
-                           {"--library", notALibrary, "API2_FORMAT1", "-"}}) {
+  // The system's own words for the error, and on Windows its number too.
+#if defined(_WIN32)
+  const std::string notFound = R"(: [A-Za-z][^\n]* \(Windows error 126\)\n$)";
+  const std::string notAModule = R"(: [A-Za-z][^\n]* \(Windows error 193\)\n$)";
+#else
+  const std::string notFound = ": cannot open shared object file: No such file or directory\n$";
+  const std::string notAModule = ": file too short\n$";
+#endif
+  const struct {
+    std::vector<std::string_view> args;
+    std::string reason;
+  } cases[] = {
+      {{"--library", missing, "API2_FORMAT1", "v"}, notFound},
+      {{withValue, "--list"}, notFound},
+      {{withValue, "--version"}, notFound},
+      {{"--library", notALibrary, "API2_FORMAT1", "-"}, notAModule},
+  };
+  for (const auto& [args, reason] : cases) {
     const auto run = Invoke(args, "v\n");
     EXPECT_EQ(run.status, zqwfmt::kCannotRun) << args[1];
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with("zqwfmt: cannot load ")) << run.err;
+    EXPECT_TRUE(std::regex_search(run.err, std::regex(reason))) << run.err;
   }
+}
+
+TEST(Zqwfmt, VersionNamesTheToolAndTheLoadedPlugin) {
+  const auto run = Invoke({"--version"});
+  EXPECT_EQ(run.status, zqwfmt::kAllConverted) << run.err;
+#if defined(_WIN32)
+  const std::string pluginVersion = "1.4.0.0";  // the DLL's version resource
+#else
+  const std::string pluginVersion = "1.4.0";
+#endif
+  EXPECT_EQ(run.out, "zqwfmt 1.4.0\nZQWFormattingAPI " + pluginVersion + " (" +
+                         (host::ExecutableDirectory() / host::LibraryFileName()).string() + ")\n");
+}
+
+// Standard input as a slow writer feeds it: one piece at a time, and before
+// handing out each piece after the first, a note of what had been written out
+// by then.
+class SlowWriter : public std::streambuf {
+ public:
+  SlowWriter(std::vector<std::string> pieces, const std::string& writtenOut)
+      : pieces_(std::move(pieces)), writtenOut_(writtenOut) {}
+
+  // What had been written out when each piece after the first was asked for.
+  const std::vector<std::string>& seenBeforePieces() const { return seen_; }
+
+ protected:
+  int_type underflow() override {
+    if (next_ == pieces_.size()) return traits_type::eof();
+    if (next_ > 0) seen_.push_back(writtenOut_);
+    std::string& piece = pieces_[next_++];
+    setg(piece.data(), piece.data(), piece.data() + piece.size());
+    return traits_type::to_int_type(piece.front());
+  }
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0;
+  const std::string& writtenOut_;
+  std::vector<std::string> seen_;
+};
+
+// Standard output that holds what is written until it is flushed, as a
+// stream to a file or a pipe does.
+class HeldOutput : public std::stringbuf {
+ public:
+  const std::string& writtenOut() const { return writtenOut_; }
+
+ protected:
+  int sync() override {
+    writtenOut_ = str();
+    return 0;
+  }
+
+ private:
+  std::string writtenOut_;
+};
+
+TEST(Zqwfmt, EachOutputIsWrittenOutBeforeWaitingForMoreInput) {
+  HeldOutput held;
+  SlowWriter writer({"0A0B\n", "0C", "0D\r\n0E0F\n0102", "\n"}, held.writtenOut());
+  std::istream in(&writer);
+  std::ostream out(&held);
+  std::ostringstream err;
+  const std::vector<std::string_view> args{"API_XX_XX", "-"};
+  EXPECT_EQ(RunZqwfmt(args, in, out, err), zqwfmt::kAllConverted) << err.str();
+  EXPECT_EQ(held.writtenOut(), "10.11\n12.13\n14.15\n01.02\n");
+  // A piece that ends inside a line leaves nothing new to write out.
+  EXPECT_EQ(writer.seenBeforePieces(),
+            (std::vector<std::string>{"10.11\n", "10.11\n", "10.11\n12.13\n14.15\n"}));
+}
+
+TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognised) {
+  const std::string refusedUtf8Line2 =
+      "zqwfmt: line 2: API_MIN_SEC_2OCTETS refused \"0F\": Status 2, ErrorCode -3 (input length "
+      "not accepted)\n";
+  const std::string refusedWithoutMark =
+      "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused \"\\xFF0E10\": Status 2, ErrorCode -3 (input "
+      "length not accepted)\n";
+  const struct {
+    std::vector<std::string> pieces;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"\xEF\xBB\xBF"
+        "0E10\r\n0F\n"},
+       "60:00\n",
+       refusedUtf8Line2},
+      {{"\xEF", "\xBB",
+        "\xBF"
+        "0E10\n"},
+       "60:00\n",
+       ""},  // the mark arrives byte by byte
+      {{"\xFF\xFE"
+        "0\0E\0"
+        "1\0"
+        "0\0\r\0\n\0"s},
+       "60:00\n",
+       ""},
+      {{"\xFE",
+        "\xFF\0"
+        "0\0E\0"s,
+        "1\0"
+        "0\0\n"s},
+       "60:00\n",
+       ""},  // units split across pieces
+      {{"\xFF"
+        "0E10\n"},
+       "",
+       refusedWithoutMark},
+      {{"\xFF\xFE"}, "", ""},
+  };
+  for (const auto& [pieces, out, err] : cases) {
+    HeldOutput held;
+    SlowWriter writer(pieces, held.writtenOut());
+    std::istream in(&writer);
+    std::ostream output(&held);
+    std::ostringstream messages;
+    const std::vector<std::string_view> args{"API_MIN_SEC_2OCTETS", "-"};
+    RunZqwfmt(args, in, output, messages);
+    EXPECT_EQ(held.str(), out) << testing::PrintToString(pieces);
+    EXPECT_EQ(messages.str(), err) << testing::PrintToString(pieces);
+  }
+}
+
+TEST(Zqwfmt, Utf16IsDecodedToTheAnsiCodePageAsTheIniReaderDecodesIt) {
+  // e-acute, the euro sign (0x80 in Windows-1252), a character the code page
+  // lacks and has no best fit for, and a last lone byte.
+  const std::string utf16 =
+      "\xFF\xFE"
+      "\xE9\0"
+      "\xAC\x20"
+      "\x00\x4E"
+      "\n\0"
+      "A"s;
+  const auto run = Invoke({"API2_FORMAT1", "-"}, utf16);
+  EXPECT_EQ(run.out, "'\xE9\x80?'\n'?'\n");
+  EXPECT_EQ(run.status, zqwfmt::kAllConverted) << run.err;
+}
+
+class ZqwfmtLogFiles : public ::testing::Test {
+ protected:
+  std::string Write(std::string_view name, std::string_view contents) const {
+    const auto path = (directory_ / name).string();
+    std::ofstream(path, std::ios::binary) << contents;
+    return path;
+  }
+
+  const std::filesystem::path directory_ = MakeTemporaryDirectory();
+};
+
+TEST_F(ZqwfmtLogFiles, InputFilesAreReadInTurnAndNamedInMessages) {
+  const auto first = Write("first.log", "0E10\n0E1\n");
+  const auto second = Write("second.log",
+                            "\xEF\xBB\xBF"
+                            "003C\r\nFFFF");
+  const auto run = Invoke(
+      {"--input", first, "--input=" + second, "--input", "-", "API_MIN_SEC_2OCTETS"}, "0001\n");
+  EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
+  EXPECT_EQ(run.out, "60:00\n01:00\n1092:15\n00:01\n");
+  EXPECT_EQ(run.err, "zqwfmt: " + first +
+                         ": line 2: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 "
+                         "(input length not accepted)\n");
+}
+
+TEST_F(ZqwfmtLogFiles, AFileThatCannotBeOpenedStopsTheRunBeforeAnyConversion) {
+  const auto present = Write("present.log", "0E10\n");
+  const auto missing = (directory_ / "missing.log").string();
+  const auto folder = directory_.string();
+  const struct {
+    std::string unreadable;
+    std::string reason;
+  } cases[] = {{missing, "No such file or directory"}, {folder, "it is a folder"}};
+  for (const auto& [unreadable, reason] : cases) {
+    const auto run = Invoke({"--input", present, "--input", unreadable, "API_MIN_SEC_2OCTETS"});
+    EXPECT_EQ(run.status, zqwfmt::kCannotRun);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zqwfmt: cannot open " + unreadable + ": " + reason + "\n");
+  }
+}
+
+TEST_F(ZqwfmtLogFiles, ColumnOfACsvLogIsConvertedInPlace) {
+  const std::string csv =
+      "time,value,note\r\n"    // a header: refused, passed through
+      "1,0A0B,ok\r\n"          // CRLF stays
+      "2,\"0C0D\",\"a, b\"\n"  // a quoted value stays quoted
+      "\"3,5\",0E0F,\n"        // a separator inside quotes, an empty last field
+      "4,,empty value\n"       // passed through, counted
+      "\n"                     // an empty line stays
+      "5\n"                    // no second column
+      "6,\"0A0B,x\n"           // quotes not closed
+      "\"7\"x,0A0B\n"          // text after a closing quote
+      "8,0A0,short\n"          // refused value
+      "\"9\"\"\",FF64";        // a doubled quote; the last line gets its newline
+  const auto log = Write("values.csv", csv);
+  const auto run = Invoke({"--input", log, "--column", "2", "API_XX_XX"});
+  EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
+  EXPECT_EQ(run.out,
+            "time,value,note\r\n"
+            "1,10.11,ok\r\n"
+            "2,\"12.13\",\"a, b\"\n"
+            "\"3,5\",14.15,\n"
+            "4,,empty value\n"
+            "\n"
+            "5\n"
+            "6,\"0A0B,x\n"
+            "\"7\"x,0A0B\n"
+            "8,0A0,short\n"
+            "\"9\"\"\",255.100\n");
+  const std::string at = "zqwfmt: " + log + ": line ";
+  EXPECT_EQ(
+      run.err,
+      at + "1: API_XX_XX refused \"value\": Status 2, ErrorCode -3 (input length not accepted)\n" +
+          at + "7: no column 2 (the line has 1)\n" + at +
+          "8: a quoted field up to column 2 is not closed\n" + at +
+          "9: a quoted field up to column 2 is not closed\n" + at +
+          "10: API_XX_XX refused \"0A0\": Status 2, ErrorCode -3 (input length not accepted)\n" +
+          "zqwfmt: 2 empty values not converted\n");
+}
+
+TEST(Zqwfmt, ColumnOutputIsQuotedWhenItWouldSplitTheField) {
+  const struct {
+    std::string separator;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {";", "x;a\"b;y\n", "x;\"'a\"\"b'\";y\n"},  // the quote in the output is doubled
+      {"'", "x'a'y\n", "x'\"'a'\"'y\n"},          // the output holds the separator
+      {"\t", "x\t\"a\"\n", "x\t\"'a'\"\n"},
+      {" ", "a\n", "'a'\n"},  // column 1 of one
+  };
+  for (const auto& [separator, in, out] : cases) {
+    const std::vector<std::string_view> args{
+        "--column", separator == " " ? "1" : "2", "--separator", separator, "API2_FORMAT1", "-"};
+    const auto run = Invoke(args, in);
+    EXPECT_EQ(run.out, out) << in;
+    EXPECT_EQ(run.status, zqwfmt::kAllConverted) << run.err;
+  }
+}
+
+// The progress line as drawn at the start of a run.
+const std::string kFirstProgress = "\rzqwfmt: 0 values, 0 %";
+
+// What erases a progress line: blanks over it, the cursor back at its start.
+std::string ErasedProgress(std::string_view drawn) {
+  std::string erased = "\r";
+  erased.append(drawn.size() - 1, ' ');
+  erased += '\r';
+  return erased;
+}
+
+TEST_F(ZqwfmtLogFiles, ProgressIsShownOnlyOnATerminalForFilesOfKnownSize) {
+  const auto log = Write("values.log", "0E10\n003C\n");
+  const zqwfmt::StandardStreams terminal{.errorIsTerminal = true, .inputSize = std::nullopt};
+  const zqwfmt::StandardStreams file{.errorIsTerminal = false, .inputSize = 10};
+  const zqwfmt::StandardStreams terminalAndFile{.errorIsTerminal = true, .inputSize = 10};
+  const std::string once = "60:00\n01:00\n";
+  const struct {
+    std::vector<std::string_view> args;
+    zqwfmt::StandardStreams streams;
+    bool shown;
+    std::string out;
+  } cases[] = {
+      {{"--input", log, "API_MIN_SEC_2OCTETS"}, terminal, true, once},
+      {{"API_MIN_SEC_2OCTETS", "-"}, terminalAndFile, true, once},  // standard input from a file
+      {{"--quiet", "--input", log, "API_MIN_SEC_2OCTETS"}, terminal, false, once},
+      {{"--input", log, "API_MIN_SEC_2OCTETS"}, file, false, once},  // not a terminal
+      {{"API_MIN_SEC_2OCTETS", "-"}, terminal, false, once},         // a pipe: no size
+      // One log of unknown size leaves the share unknown.
+      {{"--input", log, "--input", "-", "API_MIN_SEC_2OCTETS"}, terminal, false, once + once},
+  };
+  for (const auto& [args, streams, shown, expected] : cases) {
+    std::istringstream in("0E10\n003C\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunZqwfmt(args, in, out, err, streams), zqwfmt::kAllConverted) << err.str();
+    EXPECT_EQ(out.str(), expected);
+    if (!shown) {
+      EXPECT_EQ(err.str(), "") << args[0];
+      continue;
+    }
+    // Drawn at the start, then erased.
+    EXPECT_TRUE(err.str().starts_with(kFirstProgress)) << err.str();
+    EXPECT_TRUE(err.str().ends_with(ErasedProgress(kFirstProgress))) << err.str();
+  }
+}
+
+TEST_F(ZqwfmtLogFiles, AMessageErasesTheProgressLineFirst) {
+  const auto log = Write("values.log", "0E1\n");
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  const std::vector<std::string_view> args{"--input", log, "API_MIN_SEC_2OCTETS"};
+  EXPECT_EQ(RunZqwfmt(args, in, out, err, {.errorIsTerminal = true, .inputSize = std::nullopt}),
+            zqwfmt::kSomeRefused);
+  EXPECT_EQ(err.str(), kFirstProgress + ErasedProgress(kFirstProgress) + "zqwfmt: " + log +
+                           ": line 1: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 "
+                           "(input length not accepted)\n");
 }
 
 // A stream end that fails as a full disk or a broken device does.
@@ -219,6 +598,29 @@ TEST(Zqwfmt, FailedReadingOrWritingIsNoSuccess) {
     std::ostringstream out;
     const std::vector<std::string_view> args{"API2_FORMAT1", "-"};
     EXPECT_EQ(RunZqwfmt(args, in, out, err), zqwfmt::kCannotRun);
+    EXPECT_EQ(err.str(), "zqwfmt: cannot read standard input\n");
+  }
+  err.str("");
+  {
+    // What was read before the failure is converted and written out.
+    class FailingAfterALine : public std::streambuf {
+     protected:
+      int_type underflow() override {
+        if (gave_) throw std::runtime_error("device failure");
+        gave_ = true;
+        setg(line_, line_, line_ + 2);
+        return 'a';
+      }
+
+     private:
+      char line_[2] = {'a', '\n'};
+      bool gave_ = false;
+    } failingAfterALine;
+    std::istream in(&failingAfterALine);
+    std::ostringstream out;
+    const std::vector<std::string_view> args{"API2_FORMAT1", "-"};
+    EXPECT_EQ(RunZqwfmt(args, in, out, err), zqwfmt::kCannotRun);
+    EXPECT_EQ(out.str(), "'a'\n");
     EXPECT_EQ(err.str(), "zqwfmt: cannot read standard input\n");
   }
 }

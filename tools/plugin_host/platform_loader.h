@@ -4,6 +4,7 @@
 // and plugin_library_win32.cpp implement it.
 
 #include <filesystem>
+#include <string>
 
 namespace zqw::host::platform {
 
@@ -13,6 +14,9 @@ namespace zqw::host::platform {
 void* OpenLibrary(const std::filesystem::path& path);
 
 void CloseLibrary(void* library);
+
+// The version `library` carries, or an empty text.
+std::string LibraryVersion(void* library);
 
 // The address of the export `name`, or null.
 void* FindExport(void* library, const char* name);

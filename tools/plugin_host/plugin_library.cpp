@@ -34,6 +34,10 @@ PluginLibrary::PluginLibrary(const std::filesystem::path& path)
   }
 }
 
+std::string PluginLibrary::version() const {
+  return platform::LibraryVersion(handle_);
+}
+
 PluginLibrary::~PluginLibrary() {
   platform::CloseLibrary(handle_);
 }

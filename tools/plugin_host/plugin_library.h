@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "ZQWFormattingAPI.h"
 
@@ -27,6 +28,11 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   const PluginApi& api() const { return api_; }
+
+  // The version the library carries ("1.4.0.0", from the DLL's version
+  // resource on Windows; the project's version on Linux, where a shared
+  // library carries none), or an empty text when it has none.
+  std::string version() const;
 
  private:
   void* handle_ = nullptr;

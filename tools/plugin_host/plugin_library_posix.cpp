@@ -27,6 +27,12 @@ void* FindExport(void* library, const char* name) {
   return dlsym(library, name);
 }
 
+// An ELF shared library carries no version of its own; the plug-in is built
+// with its host tools from one project, whose version it bears.
+std::string LibraryVersion(void*) {
+  return ZQW_PROJECT_VERSION;
+}
+
 }  // namespace platform
 
 std::filesystem::path ExecutableDirectory() {

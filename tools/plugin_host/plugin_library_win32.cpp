@@ -8,6 +8,43 @@
 #include "plugin_library.h"
 
 namespace zqw::host {
+namespace {
+
+// The system's own words for a Windows error about `subject`, as dlerror
+// gives them on Linux, with the number for a search.
+std::string DescribeWindowsError(DWORD error, const std::string& subject) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string words(text != nullptr ? text : "", length);
+  LocalFree(text);
+  words.erase(words.find_last_not_of(" \t\r\n") + 1);
+  // Some messages name their subject "%1" ("%1 is not a valid Win32
+  // application"); inserts are not expanded, since others need arguments of
+  // their own.
+  if (const auto insert = words.find("%1"); insert != std::string::npos) {
+    words.replace(insert, 2, subject);
+  }
+  const std::string number = "Windows error " + std::to_string(error);
+  return words.empty() ? number : words + " (" + number + ")";
+}
+
+// The fixed file version of a version resource, as "1.4.0.0".
+std::string FixedFileVersion(const std::vector<char>& block) {
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(block.data(), "\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+    return {};
+  }
+  const auto& fixed = *static_cast<const VS_FIXEDFILEINFO*>(value);
+  return std::to_string(HIWORD(fixed.dwFileVersionMS)) + '.' +
+         std::to_string(LOWORD(fixed.dwFileVersionMS)) + '.' +
+         std::to_string(HIWORD(fixed.dwFileVersionLS)) + '.' +
+         std::to_string(LOWORD(fixed.dwFileVersionLS));
+}
+
+}  // namespace
 
 namespace platform {
 
@@ -18,8 +55,9 @@ void* OpenLibrary(const std::filesystem::path& path) {
   const std::filesystem::path file = std::filesystem::absolute(path);
   HMODULE library = LoadLibraryA(file.string().c_str());
   if (library == nullptr) {
-    throw std::runtime_error("cannot load " + path.string() + " (Windows error " +
-                             std::to_string(GetLastError()) + ")");
+    const DWORD error = GetLastError();
+    throw std::runtime_error("cannot load " + path.string() + ": " +
+                             DescribeWindowsError(error, path.filename().string()));
   }
   return library;
 }
@@ -30,6 +68,19 @@ void CloseLibrary(void* library) {
 
 void* FindExport(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+// Read from the loaded module's file, as Explorer reads it.
+std::string LibraryVersion(void* library) {
+  char path[MAX_PATH + 1] = {};
+  const DWORD pathLength = GetModuleFileNameA(static_cast<HMODULE>(library), path, MAX_PATH);
+  if (pathLength == 0 || pathLength >= MAX_PATH) return {};
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  if (size == 0) return {};
+  std::vector<char> block(size);
+  if (!GetFileVersionInfoA(path, 0, size, block.data())) return {};
+  return FixedFileVersion(block);
 }
 
 }  // namespace platform

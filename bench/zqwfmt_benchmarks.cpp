@@ -1,0 +1,83 @@
+// zqwfmt converting a long log, measured in values per second: the built tool's
+// own code (reading lines, calling the plug-in beside the benchmark, writing the
+// outputs) over a log held in memory, so that no disk or terminal is measured.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zqwfmt.h"
+
+namespace zqw::bench {
+namespace {
+
+constexpr int kValues = 2'000'000;
+
+// A standard output that keeps nothing, as a fast disk would take it.
+class DiscardingBuffer : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+// Two-byte values, one per line, as a logger writes them.
+std::string TwoByteLog() {
+  std::string log;
+  log.reserve(kValues * 5);
+  char value[8];
+  for (int i = 0; i < kValues; ++i) {
+    std::snprintf(value, sizeof value, "%04X\n", i & 0xFFFF);
+    log += value;
+  }
+  return log;
+}
+
+// The same values as the second column of a CSV log.
+std::string TwoByteCsv() {
+  std::string log;
+  log.reserve(kValues * 16);
+  char line[32];
+  for (int i = 0; i < kValues; ++i) {
+    std::snprintf(line, sizeof line, "%d,%04X,ok\n", i, i & 0xFFFF);
+    log += line;
+  }
+  return log;
+}
+
+void RunOverLog(benchmark::State& state, const std::string& log,
+                const std::vector<std::string_view>& args) {
+  DiscardingBuffer discarded;
+  std::ostream out(&discarded);
+  for (auto _ : state) {
+    std::istringstream in(log);
+    std::ostringstream err;
+    const int status = zqwfmt::RunZqwfmt(args, in, out, err);
+    if (status != zqwfmt::kAllConverted) {
+      state.SkipWithError(("zqwfmt failed: " + err.str()).c_str());
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kValues);
+}
+
+void BM_ZqwfmtStandardInput(benchmark::State& state) {
+  static const std::string log = TwoByteLog();
+  RunOverLog(state, log, {"API_XX_XX", "-"});
+}
+BENCHMARK(BM_ZqwfmtStandardInput)->Unit(benchmark::kMillisecond);
+
+void BM_ZqwfmtCsvColumn(benchmark::State& state) {
+  static const std::string log = TwoByteCsv();
+  RunOverLog(state, log, {"--column", "2", "API_XX_XX", "-"});
+}
+BENCHMARK(BM_ZqwfmtCsvColumn)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zqw::bench
+
+BENCHMARK_MAIN();

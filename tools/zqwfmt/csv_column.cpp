@@ -1,0 +1,85 @@
+#include "csv_column.h"
+
+#include <algorithm>
+
+namespace zqw::zqwfmt {
+namespace {
+
+constexpr char kQuote = '"';
+
+// The end of the quoted field that opens at `begin` (one past its closing
+// quote), or npos when the line ends inside it.
+std::size_t QuotedFieldEnd(std::string_view line, std::size_t begin) {
+  for (std::size_t position = begin + 1;;) {
+    position = line.find(kQuote, position);
+    if (position == std::string_view::npos) return position;
+    if (position + 1 < line.size() && line[position + 1] == kQuote) {
+      position += 2;  // a doubled quote stands for one
+      continue;
+    }
+    return position + 1;
+  }
+}
+
+}  // namespace
+
+ColumnField FindColumn(std::string_view line, std::size_t column, char separator) {
+  ColumnField field;
+  std::size_t begin = 0;
+  for (std::size_t number = 1;; ++number) {
+    field.quoted = begin < line.size() && line[begin] == kQuote;
+    std::size_t end = 0;
+    if (field.quoted) {
+      end = QuotedFieldEnd(line, begin);
+      // A closing quote must end the field: what follows it is a separator
+      // or the end of the line.
+      if (end == std::string_view::npos || (end < line.size() && line[end] != separator)) {
+        field.found = ColumnField::Found::kUnclosedQuote;
+        return field;
+      }
+    } else {
+      end = std::min(line.find(separator, begin), line.size());
+    }
+    if (number == column) {
+      field.found = ColumnField::Found::kYes;
+      field.begin = begin;
+      field.end = end;
+      return field;
+    }
+    if (end == line.size()) {
+      field.columns = number;
+      return field;
+    }
+    begin = end + 1;
+  }
+}
+
+std::string FieldValue(std::string_view line, const ColumnField& field) {
+  const std::string_view bytes = line.substr(field.begin, field.end - field.begin);
+  if (!field.quoted) return std::string(bytes);
+  std::string value;
+  const std::string_view inner = bytes.substr(1, bytes.size() - 2);
+  for (std::size_t position = 0; position < inner.size(); ++position) {
+    value += inner[position];
+    if (inner[position] == kQuote) ++position;  // the second of a doubled quote
+  }
+  return value;
+}
+
+void AppendField(std::string& line, std::string_view value, bool wasQuoted, char separator) {
+  const char special[] = {separator, kQuote, '\r', '\n'};
+  const bool quote = wasQuoted || value.find_first_of(std::string_view(special, sizeof special)) !=
+                                      std::string_view::npos;
+  if (!quote) {
+    line += value;
+    return;
+  }
+  line += kQuote;
+  for (const char byte : value) {
+    line += byte;
+    if (byte == kQuote) line += kQuote;
+  }
+  line += kQuote;
+}
+
+}  // namespace zqw::zqwfmt

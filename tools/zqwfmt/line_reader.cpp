@@ -1,0 +1,141 @@
+#include "line_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "windows_1252.h"
+
+namespace zqw::zqwfmt {
+namespace {
+
+// The most taken from the source at once: large enough that a long log is
+// read in few calls, small enough that outputs are written out often.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+constexpr std::array kMarks = {kUtf8Mark, kUtf16LittleEndianMark, kUtf16BigEndianMark};
+
+// Whether more bytes could still make `head` a byte-order mark.
+bool CouldBecomeAMark(std::string_view head) {
+  return std::ranges::any_of(kMarks, [head](std::string_view mark) {
+    return head.size() < mark.size() && mark.starts_with(head);
+  });
+}
+
+}  // namespace
+
+LineReader::LineReader(std::streambuf& source, std::function<void()> beforeWaiting)
+    : source_(source), beforeWaiting_(std::move(beforeWaiting)) {}
+
+std::optional<LineReader::Line> LineReader::Next() {
+  for (;;) {
+    const std::size_t newline = text_.find('\n', scanFrom_);
+    if (newline != std::string::npos) return TakeLine(newline, newline + 1);
+    scanFrom_ = text_.size();
+    if (atEnd_) {
+      if (lineStart_ == text_.size()) return std::nullopt;
+      return TakeLine(text_.size(), text_.size());
+    }
+    ReadMore();
+  }
+}
+
+LineReader::Line LineReader::TakeLine(std::size_t end, std::size_t next) {
+  std::string_view text(text_.data() + lineStart_, end - lineStart_);
+  const bool endedByCr = text.ends_with('\r');
+  if (endedByCr) text.remove_suffix(1);
+  lineStart_ = next;
+  scanFrom_ = next;
+  return {text, endedByCr && end < text_.size(), ++lineNumber_};
+}
+
+void LineReader::ReadMore() {
+  text_.erase(0, lineStart_);
+  scanFrom_ -= lineStart_;
+  lineStart_ = 0;
+  if (beforeWaiting_) beforeWaiting_();
+  const std::string_view chunk = ReadChunk();
+  if (chunk.empty()) atEnd_ = true;
+  bytesRead_ += chunk.size();
+  Accept(chunk);
+}
+
+// At least one byte, waiting for it if need be, and then only what the
+// source holds already: never waits for a second byte.
+std::string_view LineReader::ReadChunk() {
+  using Traits = std::streambuf::traits_type;
+  try {
+    if (Traits::eq_int_type(source_.sgetc(), Traits::eof())) return {};
+    const std::streamsize available = source_.in_avail();
+    const auto size = std::clamp<std::streamsize>(available, 1, kChunkBytes);
+    chunk_.resize(static_cast<std::size_t>(size));
+    chunk_.resize(static_cast<std::size_t>(source_.sgetn(chunk_.data(), size)));
+    return chunk_;
+  } catch (...) {
+    // A stream buffer reports a device that fails by throwing; the lines
+    // read so far stand, and the caller hears of the failure.
+    failed_ = true;
+    return {};
+  }
+}
+
+void LineReader::Accept(std::string_view bytes) {
+  if (encoding_ != Encoding::kUndecided) {
+    AppendDecoded(bytes);
+    return;
+  }
+  head_.append(bytes);
+  if (!atEnd_ && CouldBecomeAMark(head_)) return;
+  std::string_view rest = head_;
+  if (rest.starts_with(kUtf8Mark)) {
+    encoding_ = Encoding::kBytes;
+    rest.remove_prefix(kUtf8Mark.size());
+  } else if (rest.starts_with(kUtf16LittleEndianMark)) {
+    encoding_ = Encoding::kUtf16LittleEndian;
+    rest.remove_prefix(kUtf16LittleEndianMark.size());
+  } else if (rest.starts_with(kUtf16BigEndianMark)) {
+    encoding_ = Encoding::kUtf16BigEndian;
+    rest.remove_prefix(kUtf16BigEndianMark.size());
+  } else {
+    encoding_ = Encoding::kBytes;
+  }
+  AppendDecoded(rest);
+  head_.clear();
+}
+
+void LineReader::AppendDecoded(std::string_view bytes) {
+  if (encoding_ == Encoding::kBytes) {
+    text_.append(bytes);
+    return;
+  }
+  AppendUtf16(bytes);
+  if (atEnd_ && oddByte_) {
+    text_ += Utf16ToWindows1252(u'\uFFFD');
+    oddByte_.reset();
+  }
+}
+
+void LineReader::AppendUtf16(std::string_view bytes) {
+  const bool bigEndian = encoding_ == Encoding::kUtf16BigEndian;
+  const auto unitOf = [bigEndian](unsigned char first, unsigned char second) {
+    const unsigned high = bigEndian ? first : second;
+    const unsigned low = bigEndian ? second : first;
+    return static_cast<char16_t>((high << 8) | low);
+  };
+  std::size_t index = 0;
+  if (oddByte_ && !bytes.empty()) {
+    text_ += Utf16ToWindows1252(unitOf(*oddByte_, static_cast<unsigned char>(bytes[0])));
+    oddByte_.reset();
+    index = 1;
+  }
+  for (; index + 1 < bytes.size(); index += 2) {
+    text_ += Utf16ToWindows1252(unitOf(static_cast<unsigned char>(bytes[index]),
+                                       static_cast<unsigned char>(bytes[index + 1])));
+  }
+  if (index < bytes.size()) oddByte_ = static_cast<unsigned char>(bytes[index]);
+}
+
+}  // namespace zqw::zqwfmt

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace zqw::zqwfmt {
+
+// The lines of a log, read from a stream buffer as they arrive.
+//
+// A byte-order mark at the start is recognised: after a UTF-8 mark the bytes
+// are taken as they are; UTF-16 (little or big endian, as Windows PowerShell
+// writes) is decoded to Windows-1252 one code unit at a time, as the plug-in's
+// INI reader decodes a UTF-16 file, so that the plug-in sees the bytes an
+// ANSI log would give. A unit that code page lacks becomes its best fit or
+// '?', and so does a last, lone byte.
+class LineReader {
+ public:
+  struct Line {
+    std::string_view text;  // without its newline, nor a CR before it
+    bool endedByCrlf = false;
+    std::size_t number = 0;  // counted from 1
+  };
+
+  // `beforeWaiting` runs each time every byte read so far has been handed out
+  // in lines, just before the reader asks `source` for more, which may wait
+  // for a slow writer: the place to write out what those lines gave.
+  LineReader(std::streambuf& source, std::function<void()> beforeWaiting);
+
+  // The next line, valid until the next call; none at the end of the input
+  // or once reading failed. A last line without a newline counts; the newline
+  // that ends the last line does not begin another.
+  std::optional<Line> Next();
+
+  bool failed() const { return failed_; }
+  // How many bytes were taken from the source, byte-order mark included.
+  std::uint64_t bytesRead() const { return bytesRead_; }
+
+ private:
+  enum class Encoding { kUndecided, kBytes, kUtf16LittleEndian, kUtf16BigEndian };
+
+  Line TakeLine(std::size_t end, std::size_t next);
+  void ReadMore();
+  std::string_view ReadChunk();
+  void Accept(std::string_view bytes);
+  void AppendDecoded(std::string_view bytes);
+  void AppendUtf16(std::string_view bytes);
+
+  std::streambuf& source_;
+  std::function<void()> beforeWaiting_;
+  std::string chunk_;          // the bytes of the last read, as read
+  std::string head_;           // the first bytes, until they show whether a mark begins them
+  std::string text_;           // decoded bytes: the current line and what follows
+  std::size_t lineStart_ = 0;  // in text_
+  std::size_t scanFrom_ = 0;   // where to look for the next newline
+  std::size_t lineNumber_ = 0;
+  std::uint64_t bytesRead_ = 0;
+  Encoding encoding_ = Encoding::kUndecided;
+  std::optional<unsigned char> oddByte_;  // the first half of a UTF-16 unit
+  bool atEnd_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace zqw::zqwfmt
