@@ -48,16 +48,28 @@ std::uint32_t ReadProfileString(const char* section, const char* key, const char
 
 }  // namespace zqw::platform
 
+// The C++ run-time's release of the reserve it keeps for throwing exceptions
+// when memory runs out (libstdc++ declares it in no header). The reserve is
+// taken from the C run-time's heap, which outlives the module, when the module
+// is loaded.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
 // The loader calls this once the module's static objects are built and before
 // the host can call an export: the module learns where it lies, with its own
-// handle. Detaching and thread notifications need nothing.
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+// handle. When the host unloads the module, the run-time's exception reserve
+// goes back to the heap, which would otherwise keep it after every unload; at
+// process exit there is nothing to give back. Thread notifications need nothing.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     try {
       zqw::ObtainModulePaths(module);
     } catch (...) {
       // Out of memory at load: the first configuration read fills them instead.
     }
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    __gnu_cxx::__freeres();
   }
   return TRUE;
 }
