@@ -5,12 +5,15 @@
 # mingw-w64 comes in two thread models, and the build uses both:
 # - the DLL (and the module's code it links) is built with the win32 model.
 #   The posix model's C++ and GCC run-times bring in the winpthreads library,
-#   which takes a thread-local-storage index at every load of the DLL and
-#   never gives it back (with memory and two kernel objects): a process has
-#   about 1,088 such indexes, so a host that loads and unloads the plug-in
-#   dies at about the thousandth load. The win32 model has no std::mutex or
-#   std::thread, which the module does not need (its one lock rests on the
-#   system's, see src/config/first_fill_lock.h);
+#   which takes a thread-local-storage index (and two kernel objects) at
+#   every load of the DLL and never gives it back: a process has about 1,088
+#   such indexes, so a host that loads and unloads the plug-in dies at about
+#   the thousandth load. The win32 model has no std::mutex or std::thread,
+#   which the module does not need (its one lock rests on the system's, see
+#   src/config/first_fill_lock.h). Its run-time still keeps one semaphore
+#   per load (the lock of the GCC unwinder's frame registry, never closed)
+#   and, in a load where an exception was thrown (memory ran out), one more
+#   and an index for the exception's per-thread record;
 # - zqwfmt, the tests and GoogleTest are built with the posix model, whose
 #   std::mutex and std::thread they use, and are loaded once per process.
 # The compiler below is the posix one; ZQW_DLL_LAUNCHER swaps in the win32

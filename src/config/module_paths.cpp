@@ -26,8 +26,8 @@ bool IsRootedPath(std::string_view path, PathStyle style) {
 // request that succeeds. Not a static of ObtainModulePaths: the run-time's
 // guard of a function's static takes a lock of its own, which some Windows
 // run-times make a kernel object for at every load and never close.
-ModulePaths modulePaths;
-std::atomic<bool> modulePathsFilled{false};
+constinit ModulePaths modulePaths;
+constinit std::atomic<bool> modulePathsFilled{false};
 
 }  // namespace
 
