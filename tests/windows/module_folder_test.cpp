@@ -38,6 +38,9 @@ struct InstallFolder {
 
 const std::vector<InstallFolder>& InstallFolders() {
   static const std::vector<InstallFolder> folders{
+      // Named by the narrow functions as well: the module's path, kept in
+      // UTF-8, must still name it.
+      {"accented folder name of the code page", {std::filesystem::path(u8"Données")}},
       {"Japanese folder name", {std::filesystem::path(u8"日本")}},
       {"Greek folder name", {std::filesystem::path(u8"Ω")}},
       {"path past MAX_PATH", {std::string(150, 'd'), std::string(150, 'e')}, true},
