@@ -21,12 +21,13 @@ bool IsRootedPath(std::string_view path, PathStyle style) {
   return path.starts_with('/');
 }
 
-// The module's paths, built empty at load (constant initialisation: before
-// any constructor or the attach notification runs) and filled by the first
-// request that succeeds. Not a static of ObtainModulePaths: the run-time's
-// guard of a function's static takes a lock of its own, which some Windows
-// run-times make a kernel object for at every load and never close.
-constinit ModulePaths modulePaths;
+// The module's paths, filled by the first request that succeeds. Empty
+// before any constructor or the attach notification runs (constant
+// initialisation), so that no constructor can overwrite a filled record. Not
+// a static of ObtainModulePaths: the run-time's guard of a function's static
+// takes a lock of its own, which some Windows run-times make a kernel object
+// for at every load and never close.
+constinit std::optional<ModulePaths> modulePaths;
 constinit std::atomic<bool> modulePathsFilled{false};
 
 }  // namespace
@@ -51,7 +52,7 @@ ModulePaths DeriveModulePaths(std::string_view fullPath, PathStyle style) {
 }
 
 const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
-  if (modulePathsFilled.load(std::memory_order_acquire)) return modulePaths;
+  if (modulePathsFilled.load(std::memory_order_acquire)) return *modulePaths;
   // Filled by the first request; if that one fails (memory runs out), the
   // next request fills it again.
   platform::FirstFillLock fillLock;
@@ -61,7 +62,7 @@ const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
     modulePaths = fullPath ? DeriveModulePaths(*fullPath, kNativePathStyle) : ModulePaths{};
     modulePathsFilled.store(true, std::memory_order_release);
   }
-  return modulePaths;
+  return *modulePaths;
 }
 
 }  // namespace zqw
