@@ -1,13 +1,30 @@
 # Cross-build of the 32-bit Windows DLL with Debian's mingw-w64 (packages
-# g++-mingw-w64-i686 and mingw-w64-tools). The posix thread model is the one
-# whose C++ library has std::mutex and std::thread; its run-time is linked
-# statically (see the top-level CMakeLists.txt), so nothing of it ships.
+# g++-mingw-w64-i686 and mingw-w64-tools). The run-times are linked
+# statically (see the top-level CMakeLists.txt), so nothing of them ships.
+#
+# mingw-w64 comes in two thread models, and the build uses both:
+# - the DLL (and the module's code it links) is built with the win32 model.
+#   The posix model's C++ and GCC run-times bring in the winpthreads library,
+#   which takes a thread-local-storage index (and two kernel objects) at
+#   every load of the DLL and never gives it back: a process has about 1,088
+#   such indexes, so a host that loads and unloads the plug-in dies at about
+#   the thousandth load. The win32 model has no std::mutex or std::thread,
+#   which the module does not need (its one lock rests on the system's, see
+#   src/config/first_fill_lock.h). Its run-time still keeps one semaphore
+#   per load (the lock of the GCC unwinder's frame registry, never closed)
+#   and, in a load where an exception was thrown (memory ran out), one more
+#   and an index for the exception's per-thread record;
+# - zqwfmt, the tests and GoogleTest are built with the posix model, whose
+#   std::mutex and std::thread they use, and are loaded once per process.
+# The compiler below is the posix one; ZQW_DLL_LAUNCHER swaps in the win32
+# driver for the DLL's targets (src/CMakeLists.txt).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(ZQW_MINGW_TRIPLET i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${ZQW_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZQW_MINGW_TRIPLET}-g++-posix)
+set(ZQW_DLL_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/mingw-win32-thread-model.sh)
 set(CMAKE_RC_COMPILER ${ZQW_MINGW_TRIPLET}-windres)
 
 # Headers and libraries come from the cross tree only; programs from the host.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config.h"
+#include "first_fill_lock.h"
 
 namespace zqw {
 
@@ -15,7 +16,8 @@ namespace zqw {
 // on every use, so that a corrected INI file is seen without a restart.
 //
 // Several threads may make their first call at once: the first fill is done
-// under a lock; once filled, the value is read without one.
+// under the module's first-fill lock; once filled, the value is read without
+// one.
 template <typename Value>
 class CachedConfigValue {
  public:
@@ -40,22 +42,25 @@ class CachedConfigValue {
   // Out of line: the first use only, so that every later Load stays a load
   // and a test where it is made.
   [[gnu::noinline]] const Value& Fill() {
-    const std::lock_guard lock(fillMutex_);
+    platform::FirstFillLock fillLock;
+    const std::lock_guard lock(fillLock);
     if (const Value* kept = kept_.load(std::memory_order_relaxed)) return *kept;
     std::string text = ReadConfigString(section_, key_, kUndefinedLabel);
-    if (text.empty()) {
-      static const Value kEmpty{};
-      return kEmpty;
-    }
+    if (text.empty()) return kEmpty;
     auto value = std::make_unique<Value>(prepare_(std::move(text)));
     kept_.store(value.get(), std::memory_order_release);
     return *value.release();
   }
 
+  // What an empty configured value gives. A static member rather than a
+  // static of Fill: the run-time's guard of a function's static takes a lock
+  // of its own, which some Windows run-times make a kernel object for at
+  // every load and never close.
+  static inline const Value kEmpty{};
+
   std::string_view section_;
   std::string_view key_;
   Prepare prepare_;
-  std::mutex fillMutex_;
   std::atomic<const Value*> kept_{nullptr};
 };
 

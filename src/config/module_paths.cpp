@@ -1,6 +1,10 @@
 #include "module_paths.h"
 
+#include <atomic>
+#include <mutex>
 #include <optional>
+
+#include "first_fill_lock.h"
 
 namespace zqw {
 namespace {
@@ -16,6 +20,15 @@ bool IsRootedPath(std::string_view path, PathStyle style) {
   if (style == PathStyle::kWindows) return path.find('\\') == 2;
   return path.starts_with('/');
 }
+
+// The module's paths, filled by the first request that succeeds. Empty
+// before any constructor or the attach notification runs (constant
+// initialisation), so that no constructor can overwrite a filled record. Not
+// a static of ObtainModulePaths: the run-time's guard of a function's static
+// takes a lock of its own, which some Windows run-times make a kernel object
+// for at every load and never close.
+constinit std::optional<ModulePaths> modulePaths;
+constinit std::atomic<bool> modulePathsFilled{false};
 
 }  // namespace
 
@@ -39,13 +52,17 @@ ModulePaths DeriveModulePaths(std::string_view fullPath, PathStyle style) {
 }
 
 const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
+  if (modulePathsFilled.load(std::memory_order_acquire)) return *modulePaths;
   // Filled by the first request; if that one fails (memory runs out), the
   // next request fills it again.
-  static const ModulePaths paths = [module] {
+  platform::FirstFillLock fillLock;
+  const std::lock_guard lock(fillLock);
+  if (!modulePathsFilled.load(std::memory_order_relaxed)) {
     const std::optional<std::string> fullPath = platform::ModuleFileName(module);
-    return fullPath ? DeriveModulePaths(*fullPath, kNativePathStyle) : ModulePaths{};
-  }();
-  return paths;
+    modulePaths = fullPath ? DeriveModulePaths(*fullPath, kNativePathStyle) : ModulePaths{};
+    modulePathsFilled.store(true, std::memory_order_release);
+  }
+  return *modulePaths;
 }
 
 }  // namespace zqw

@@ -1,10 +1,19 @@
 // The platform layer on Windows: the module's path from the loader, the INI
 // file read by the system's own reader, and the attach notification.
+//
+// Both go through the system's wide-character functions: the narrow ones
+// cannot name a folder whose name holds characters outside the ANSI code page
+// (a Japanese folder on a Western Windows) or whose path is longer than
+// MAX_PATH, and would leave the module with its defaults there. The module's
+// path is kept in UTF-8, which names every such folder and leaves the
+// separators and periods that the paths are derived from as they are.
 
 #include <windows.h>
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "module_paths.h"
 #include "platform.h"
@@ -19,18 +28,46 @@ namespace {
 // Room for the usual path; a longer one is read again with more.
 constexpr std::size_t kFirstPathBufferSize = 1024;
 
+// The prefix that lets a wide-character file function take a path longer
+// than MAX_PATH; it turns off the system's tidying of the path, which a path
+// from the loader does not need.
+constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
+
 HMODULE ToModule(ModuleHandle module) {
   if (module == nullptr) return reinterpret_cast<HMODULE>(&__ImageBase);
   return static_cast<HMODULE>(const_cast<void*>(module));
 }
 
-}  // namespace
+// `text` in code page `codePage` as UTF-16. Bytes that make no character of
+// the code page become U+FFFD; nothing fails.
+std::wstring ToWide(std::string_view text, UINT codePage) {
+  if (text.empty()) return std::wstring();
+  const int sourceLength = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), sourceLength, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), sourceLength, wide.data(), length);
+  return wide;
+}
 
-std::optional<std::string> ModuleFileName(ModuleHandle module) {
-  const HMODULE handle = ToModule(module);
-  std::string path(kFirstPathBufferSize, '\0');
+// `text` in UTF-8, or nullopt if it holds a lone surrogate, which no UTF-8
+// text can stand for (and which would then name another file).
+std::optional<std::string> ToUtf8(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int sourceLength = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), sourceLength,
+                                         nullptr, 0, nullptr, nullptr);
+  if (length == 0) return std::nullopt;
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), sourceLength, utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+// The module's path as the loader gives it, grown past any buffer.
+std::optional<std::wstring> WideModuleFileName(HMODULE module) {
+  std::wstring path(kFirstPathBufferSize, L'\0');
   for (;;) {
-    const DWORD length = GetModuleFileNameA(handle, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return std::nullopt;
     // A path that fills the whole buffer was cut to it: read it again whole.
     if (length < path.size()) {
@@ -41,23 +78,92 @@ std::optional<std::string> ModuleFileName(ModuleHandle module) {
   }
 }
 
+// A module loaded by the long form of its path may be named by it: the drive
+// path behind the prefix is the module's path ("\\?\UNC\..." is a network
+// path, which stays as it is and is not taken).
+std::wstring WithoutLongPathPrefix(std::wstring path) {
+  if (path.starts_with(kLongPathPrefix) && path.find(L':') == kLongPathPrefix.size() + 1) {
+    path.erase(0, kLongPathPrefix.size());
+  }
+  return path;
+}
+
+// The wide form of a UTF-8 file path, for the system's INI reader. That
+// reader takes a path of fewer than MAX_PATH characters (wine's copies it into
+// a buffer of that size, and reads the long form "\\?\..." as no file), so
+// a longer drive path is given by the short names of its folders and file,
+// where the volume keeps them, which name the same file in fewer characters;
+// without them, by its long form.
+std::wstring WideFilePath(std::string_view utf8Path) {
+  std::wstring path = ToWide(utf8Path, CP_UTF8);
+  if (path.size() < MAX_PATH || path.find(L":\\") != 1) return path;
+  path.insert(0, kLongPathPrefix);
+  std::wstring shortPath(MAX_PATH + kLongPathPrefix.size(), L'\0');
+  const DWORD length =
+      GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+  if (length == 0 || length >= shortPath.size()) return path;
+  shortPath.resize(length);
+  shortPath = WithoutLongPathPrefix(std::move(shortPath));
+  return shortPath.size() < MAX_PATH ? shortPath : path;
+}
+
+}  // namespace
+
+std::optional<std::string> ModuleFileName(ModuleHandle module) {
+  const std::optional<std::wstring> path = WideModuleFileName(ToModule(module));
+  if (!path) return std::nullopt;
+  return ToUtf8(WithoutLongPathPrefix(*path));
+}
+
 std::uint32_t ReadProfileString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t size, const char* path) {
-  return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, path);
+  if (size == 0) return 0;
+  // The narrow function's own steps: the texts from the ANSI code page, the
+  // wide reader with as many characters of room as the caller has bytes, the
+  // value back into the ANSI code page, cut to the caller's buffer.
+  const std::wstring sectionW = ToWide(section, CP_ACP);
+  const std::wstring keyW = ToWide(key, CP_ACP);
+  const std::wstring defaultW = ToWide(defaultValue, CP_ACP);
+  const std::wstring pathW = WideFilePath(path);
+  std::wstring value(size, L'\0');
+  const DWORD read = GetPrivateProfileStringW(sectionW.c_str(), keyW.c_str(), defaultW.c_str(),
+                                              value.data(), size, pathW.c_str());
+  int copied = 0;
+  if (read > 0) {
+    copied = WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(read), buffer,
+                                 static_cast<int>(size - 1), nullptr, nullptr);
+    // A value whose ANSI form is longer than the buffer (a code page of two
+    // bytes per character) fills it, as the narrow function reports it: cut.
+    if (copied == 0) copied = static_cast<int>(size - 1);
+  }
+  buffer[copied] = '\0';
+  return static_cast<std::uint32_t>(copied);
 }
 
 }  // namespace zqw::platform
 
+// The C++ run-time's release of the reserve it keeps for throwing exceptions
+// when memory runs out (libstdc++ declares it in no header). The reserve is
+// taken from the C run-time's heap, which outlives the module, when the module
+// is loaded.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
 // The loader calls this once the module's static objects are built and before
 // the host can call an export: the module learns where it lies, with its own
-// handle. Detaching and thread notifications need nothing.
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+// handle. When the host unloads the module, the run-time's exception reserve
+// goes back to the heap, which would otherwise keep it after every unload; at
+// process exit there is nothing to give back. Thread notifications need nothing.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     try {
       zqw::ObtainModulePaths(module);
     } catch (...) {
       // Out of memory at load: the first configuration read fills them instead.
     }
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    __gnu_cxx::__freeres();
   }
   return TRUE;
 }

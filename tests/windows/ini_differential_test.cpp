@@ -1,18 +1,27 @@
-// The INI reader of the Linux library against the system's own: for every
-// question of the INI corpus (tests/config/ini_corpus), FindIniValue must
-// answer as GetPrivateProfileStringA, which the DLL reads its INI file with,
-// answers for the same bytes - the value, or the default.
+// The INI readers of the module against the system's narrow one,
+// GetPrivateProfileStringA, for every question of the INI corpus
+// (tests/config/ini_corpus):
+// - FindIniValue, the Linux library's reader, must give the same value or the
+//   default for the same bytes;
+// - platform::ReadProfileString, the DLL's reader, which asks the system's
+//   wide-character reader so that it can name any folder, must fill the
+//   buffer exactly as the narrow function does, at any buffer size.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "config/ini_corpus.h"
 #include "config/ini_reader.h"
+#include "config/platform.h"
 
 namespace zqw {
 namespace {
@@ -70,6 +79,70 @@ TEST(IniDifferential, ReaderAnswersEveryCorpusQuestionAsTheSystemDoes) {
     EXPECT_EQ(FindIniValue(file.contents, question.section, question.key),
               AskWindows(file, question));
   }
+}
+
+// What a reader shaped like GetPrivateProfileStringA put in a buffer of
+// `size` bytes: the count it returned and the text up to the NUL it wrote.
+struct ProfileAnswer {
+  std::uint32_t copied = 0;
+  std::string text;
+  friend bool operator==(const ProfileAnswer&, const ProfileAnswer&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ProfileAnswer& answer) {
+  return out << answer.copied << " \"" << answer.text << '"';
+}
+
+template <typename Reader>
+ProfileAnswer AskReader(Reader reader, const CorpusFile& file, const IniCorpusQuestion& question,
+                        const char* defaultValue, std::uint32_t size) {
+  // A guard byte past the buffer catches a reader that writes beyond it.
+  std::string buffer(size + 1, '\x7F');
+  const std::uint32_t copied = reader(question.section.c_str(), question.key.c_str(), defaultValue,
+                                      buffer.data(), size, file.path.c_str());
+  EXPECT_EQ(buffer[size], '\x7F') << "written past a buffer of " << size;
+  return {copied, std::string(buffer.c_str())};
+}
+
+std::uint32_t AskNarrowFunction(const char* section, const char* key, const char* defaultValue,
+                                char* buffer, std::uint32_t size, const char* path) {
+  return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, path);
+}
+
+// Buffer sizes that cut an answer of `length` characters (by two, by one, or
+// by one for a quoted value, whose quote takes the last place), that just
+// hold it, the smallest ones, and one that holds any value of the file.
+std::vector<std::uint32_t> BufferSizes(std::size_t length, std::size_t fileSize) {
+  std::vector<std::uint32_t> sizes{1, 2, 3, static_cast<std::uint32_t>(fileSize + 64)};
+  for (std::size_t size = std::max<std::size_t>(length, 2) - 1; size <= length + 3; ++size) {
+    sizes.push_back(static_cast<std::uint32_t>(size));
+  }
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  return sizes;
+}
+
+TEST(IniDifferential, WideCharacterReaderFillsTheBufferAsTheNarrowFunction) {
+  ASSERT_EQ(GetACP(), kCorpusCodePage) << "the corpus is written for the ANSI code page 1252";
+  const std::vector<IniCorpusQuestion> questions = ReadIniCorpus(IniCorpusFolder());
+  ASSERT_FALSE(questions.empty()) << "no corpus in " << IniCorpusFolder();
+  std::size_t comparisons = 0;
+  for (const IniCorpusQuestion& question : questions) {
+    SCOPED_TRACE("corpus.txt line " + std::to_string(question.lineNumber) + ": " + question.file +
+                 " [" + question.section + "] " + question.key);
+    const CorpusFile file = LoadCorpusFile(question.file);
+    for (const char* defaultValue : {kFirstDefault, kSecondDefault}) {
+      const std::size_t length = AskWindows(file, question, defaultValue).size();
+      for (const std::uint32_t size : BufferSizes(length, file.contents.size())) {
+        EXPECT_EQ(AskReader(platform::ReadProfileString, file, question, defaultValue, size),
+                  AskReader(AskNarrowFunction, file, question, defaultValue, size))
+            << "buffer of " << size << " bytes";
+        ++comparisons;
+      }
+    }
+  }
+  std::cout << "[ figures  ] " << questions.size() << " corpus questions, " << comparisons
+            << " buffers compared\n";
 }
 
 }  // namespace

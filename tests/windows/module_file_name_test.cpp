@@ -49,9 +49,9 @@ TEST_F(DeeplyStagedLibrary, PathLongerThanTheFirstBufferIsReadWhole) {
   const auto path = platform::ModuleFileName(module_);
   ASSERT_TRUE(path.has_value());
   EXPECT_GT(path->size(), 1024u);
-  // Windows may keep the long-path prefix that the library was loaded by.
-  const std::string expected = library_.string();
-  EXPECT_TRUE(*path == expected || *path == "\\\\?\\" + expected) << *path;
+  // Without the long-path prefix that the library was loaded by, which the
+  // loader may keep in the module's name.
+  EXPECT_EQ(*path, library_.string());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform_loader.h"
@@ -53,7 +54,13 @@ void* OpenLibrary(const std::filesystem::path& path) {
   // system's folders before the current one; a host names a file from its
   // current folder, so make that explicit.
   const std::filesystem::path file = std::filesystem::absolute(path);
-  HMODULE library = LoadLibraryA(file.string().c_str());
+  // The wide function names any folder (the narrow one only those whose name
+  // the ANSI code page can write), and any length in the long form.
+  constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
+  std::wstring name = file.wstring();
+  if (name.size() >= MAX_PATH && !name.starts_with(kLongPathPrefix))
+    name.insert(0, kLongPathPrefix);
+  HMODULE library = LoadLibraryW(name.c_str());
   if (library == nullptr) {
     const DWORD error = GetLastError();
     throw std::runtime_error("cannot load " + path.string() + ": " +

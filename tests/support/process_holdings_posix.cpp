@@ -1,0 +1,29 @@
+#include <malloc.h>
+#include <pthread.h>
+
+#include "process_holdings.h"
+
+namespace zqw::test {
+namespace {
+
+unsigned long NextThreadKey() {
+  pthread_key_t key{};
+  if (pthread_key_create(&key, nullptr) != 0) return static_cast<unsigned long>(-1);
+  pthread_key_delete(key);
+  return key;
+}
+
+// The C heap's bytes in use, the chunks it maps on its own for large blocks
+// included: the loader's records and whatever the module allocates live there.
+std::size_t HeapBytesInUse() {
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+}
+
+}  // namespace
+
+ProcessHoldings ProbeProcessHoldings() {
+  return {NextThreadKey(), HeapBytesInUse()};
+}
+
+}  // namespace zqw::test
