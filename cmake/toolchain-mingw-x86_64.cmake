@@ -11,16 +11,6 @@ set(CMAKE_C_COMPILER ${ZQW_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZQW_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZQW_MINGW_TRIPLET}-windres)
 
-# Headers and libraries come from the cross tree only; programs from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${ZQW_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The tests run under wine as for the 32-bit DLL (see toolchain-mingw-i686.cmake),
-# in a 64-bit prefix of this build.
-set(ZQW_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${ZQW_WINE_PREFIX} WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-    LC_ALL=C.UTF-8 ${CMAKE_CURRENT_LIST_DIR}/wine-emulator.sh)
+# Tests under wine in a 64-bit prefix.
+set(ZQW_WINE_ARCH win64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-wine.cmake)
