@@ -31,6 +31,12 @@ set(ZQW_ARCHIVE ${CPACK_PACKAGE_FILE_NAME}.${ZQW_ARCHIVE_EXTENSION})
 set(CPACK_PACKAGE_VENDOR "ZQWFormattingAPI")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Formatting plug-in for vehicle-diagnostics hosts")
 # The archive's executables carry no symbols (the 32-bit DLL shrinks to less
-# than half); crash reports are read against the build's own files.
+# than half); debug-symbols.cmake keeps them in a second archive beside it.
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debug-symbols.cmake)
+set(CPACK_ZQW_DEBUG_FILE_LIST ${PROJECT_BINARY_DIR}/debug-symbol-files.txt)
+file(GENERATE OUTPUT ${CPACK_ZQW_DEBUG_FILE_LIST}
+     CONTENT "$<TARGET_FILE:ZQWFormattingAPI>;$<TARGET_FILE:zqwfmt>")
+set(CPACK_ZQW_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_ZQW_ARCHIVE_EXTENSION ${ZQW_ARCHIVE_EXTENSION})
 include(CPack)

@@ -1,7 +1,8 @@
 # Makes the build's release archive with cpack, unpacks it, checks that it
-# holds exactly the bundle's files with the executables stripped, and runs the
-# unpacked zqwfmt from another folder: it must load the plug-in beside itself,
-# which must read the example INI beside itself. Called by CTest with
+# holds exactly the bundle's files with the executables stripped and their
+# symbols in the debug archive beside it, and runs the unpacked zqwfmt from
+# another folder: it must load the plug-in beside itself, which must read the
+# example INI beside itself. Called by CTest with
 # -DCPACK=<cpack> -DBUILD_DIR, -DWORK_DIR, -DARCHIVE (the archive's file name),
 # -DLIBRARY and -DZQWFMT (file names), -DOBJDUMP (the target's objdump) and
 # -DEMULATOR (runner, if any).
@@ -12,15 +13,22 @@ if(failed OR NOT EXISTS "${WORK_DIR}/${ARCHIVE}")
   message(FATAL_ERROR "cpack did not make ${ARCHIVE}:\n${out}")
 endif()
 
+# Each archive holds one folder, named as the archive.
 set(unpacked "${WORK_DIR}/unpacked")
-file(MAKE_DIRECTORY "${unpacked}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${WORK_DIR}/${ARCHIVE}"
-                WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "${ARCHIVE} cannot be unpacked")
-endif()
-# The archive holds one folder, named as the archive.
-string(REGEX REPLACE "\\.(zip|tar\\.gz)$" "" top "${ARCHIVE}")
+function(unpack archive)
+  file(MAKE_DIRECTORY "${unpacked}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${WORK_DIR}/${archive}"
+                  WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${archive} cannot be unpacked")
+  endif()
+endfunction()
+string(REGEX MATCH "^(.*)\\.(zip|tar\\.gz)$" ignored "${ARCHIVE}")
+set(top "${CMAKE_MATCH_1}")
+set(debug_top "${top}-debug")
+set(extension "${CMAKE_MATCH_2}")
+unpack("${ARCHIVE}")
+unpack("${debug_top}.${extension}")
 set(bundle "${unpacked}/${top}")
 
 file(GLOB_RECURSE files RELATIVE "${bundle}" "${bundle}/*")
@@ -37,6 +45,15 @@ foreach(executable IN ITEMS "${LIBRARY}" "${ZQWFMT}")
   execute_process(COMMAND ${OBJDUMP} -t "${bundle}/${executable}" OUTPUT_VARIABLE symbols)
   if(NOT symbols MATCHES "SYMBOL TABLE:\nno symbols")
     message(FATAL_ERROR "${executable} of ${ARCHIVE} is not stripped")
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -h "${bundle}/${executable}" OUTPUT_VARIABLE sections)
+  if(NOT sections MATCHES "\\.gnu_debuglink")
+    message(FATAL_ERROR "${executable} of ${ARCHIVE} names no debug file")
+  endif()
+  set(debug_file "${unpacked}/${debug_top}/${executable}.debug")
+  execute_process(COMMAND ${OBJDUMP} -t "${debug_file}" OUTPUT_VARIABLE symbols)
+  if(NOT symbols MATCHES "[ \t_]main\n|[ \t_]FunctionCall\n")
+    message(FATAL_ERROR "${debug_top} has no symbols of ${executable}")
   endif()
 endforeach()
 
