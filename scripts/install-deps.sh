@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test the plug-in:
-# the Linux toolchain and test libraries, the 32-bit mingw-w64 cross compiler
-# and wine to run the Windows build. Installs nothing that is already there.
-# The i386 architecture is added only when wine32 is missing.
+# the Linux toolchain and test libraries, the mingw-w64 cross compilers and
+# wine (32- and 64-bit) to run the Windows builds, the aarch64 and armhf cross
+# compilers (with their sysroots) and qemu's user-mode emulators to run the
+# ARM builds. Installs nothing that is already there. The i386 architecture is
+# added only when wine32 is missing.
 set -euo pipefail
 
-# install-deps.sh [linux]: "linux" leaves out the Windows cross-build and wine.
+# install-deps.sh [linux]: "linux" leaves out the cross-builds and their emulators.
 linux_packages=(
   cmake ninja-build g++ clang libclang-rt-dev lld tzdata
   libgtest-dev googletest libbenchmark-dev valgrind
 )
-windows_packages=(g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386)
+cross_packages=(
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine wine32:i386 wine64
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
+)
 packages=("${linux_packages[@]}")
-[ "${1:-}" = linux ] || packages+=("${windows_packages[@]}")
+[ "${1:-}" = linux ] || packages+=("${cross_packages[@]}")
 
 missing=()
 for package in "${packages[@]}"; do

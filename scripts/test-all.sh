@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+# Builds use all of the machine's cores (Ninja's default); tests as many at once.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 run_preset() {
   local preset=$1
@@ -26,8 +28,13 @@ if grep -q "ERROR OCCURRED" build/bench/smoke-run.txt; then
   echo "test-all: a benchmark's call gave an unexpected result" >&2
   exit 1
 fi
-# The 32-bit Windows DLL, cross-built with mingw-w64; its tests run under wine.
+# The Windows DLLs, 32- and 64-bit, cross-built with mingw-w64; their tests
+# run under wine. The ARM Linux libraries, cross-built; their tests run under
+# qemu's user-mode emulators.
 run_preset windows
+run_preset windows64
+run_preset linux-aarch64
+run_preset linux-armhf
 # The whole suite again under AddressSanitizer with UndefinedBehaviorSanitizer
 # (leaks included), and under ThreadSanitizer; any report fails the leg.
 run_preset asan

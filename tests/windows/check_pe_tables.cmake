@@ -1,7 +1,8 @@
 # Checks the tables of a built PE file as the loader reads them, through
 # objdump -p:
-#   cmake -DOBJDUMP=... -DFILE=... -DLIBRARY_NAME=... -DEXPORTS=a,b,...
-#         -DSYSTEM_DLLS=a.dll,b.dll -P check_pe_tables.cmake
+#   cmake -DOBJDUMP=... -DFILE=... -DFORMAT=pei-i386|pei-x86-64 -DLIBRARY_NAME=...
+#         -DEXPORTS=a,b,... -DSYSTEM_DLLS=a.dll,b.dll -P check_pe_tables.cmake
+# FORMAT is objdump's name of the machine the file must be built for.
 # LIBRARY_NAME and EXPORTS (the names in the order of their ordinals, from 1)
 # are left out for an executable, which must then export nothing.
 cmake_minimum_required(VERSION 3.25)
@@ -13,8 +14,8 @@ if(failed)
 endif()
 set(problems "")
 
-if(NOT dump MATCHES "file format pei-i386")
-  list(APPEND problems "not a 32-bit x86 PE file")
+if(NOT dump MATCHES "file format ${FORMAT}\n")
+  list(APPEND problems "not a ${FORMAT} file")
 endif()
 
 # Exports: the library name, then the name table whose [index] is the
