@@ -46,6 +46,33 @@ TEST_F(ReadProfileValueTest, ReturnsValuesWholeWhateverTheirLength) {
   }
 }
 
+// Files whose size lies next to a multiple of the block the file is read in,
+// with the value last, so that its end comes in a block of its own, down to
+// a last read of one byte.
+TEST_F(ReadProfileValueTest, ReturnsValuesCutByTheEndOfAReadBlockWhole) {
+  constexpr std::size_t kBlock = platform::kIniReadBlockSize;
+  const std::string head = "[CONFIGURATION]\nDate.ErrorLabel=";
+  for (const std::size_t fileSize : {kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 1}) {
+    for (const std::string lineEnd : {"", "\n", "\r\n"}) {
+      const std::string value = std::string(fileSize - head.size() - lineEnd.size() - 1, 'v') + "|";
+      const std::string path = WriteIni(head + value + lineEnd);
+      EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
+                value)
+          << fileSize << " bytes, line end of " << lineEnd.size();
+    }
+  }
+  // After a UTF-8 mark, a two-byte character cut by the end of the first
+  // block, or just before or after it.
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const std::size_t characterStart : {kBlock - 2, kBlock - 1, kBlock}) {
+    const std::string filler(characterStart - mark.size() - head.size(), 'v');
+    const std::string path = WriteIni(mark + head + filler + "\xC3\xA9|\n");
+    EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
+              filler + "\xE9|")
+        << "character at byte " << characterStart;
+  }
+}
+
 TEST_F(ReadProfileValueTest, GivesTheDefaultWhenNothingIsFound) {
   const std::string path = WriteIni("[CONFIGURATION]\nDate.ErrorLabel=Date invalide\n");
   EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
