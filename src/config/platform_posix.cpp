@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "ini_reader.h"
 #include "module_paths.h"
@@ -41,9 +40,15 @@ bool IsResourceShortage(int error) {
          error == EAGAIN;
 }
 
+// What a read that lacked a resource throws: the call fails at the exported
+// boundary, which catches every exception, and nothing is kept. A plain
+// tag, so that throwing it needs nothing more of what ran out (the
+// sanitizers' check of a class with virtual functions needs a descriptor).
+struct ResourceShortage {};
+
 // The default, unless `error` is a shortage, which fails the call.
-std::string DefaultUnlessShortage(int error, const char* what, std::string_view defaultValue) {
-  if (IsResourceShortage(error)) throw std::system_error(error, std::generic_category(), what);
+std::string DefaultUnlessShortage(int error, std::string_view defaultValue) {
+  if (IsResourceShortage(error)) throw ResourceShortage();
   return std::string(defaultValue);
 }
 
@@ -107,9 +112,9 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
   // What is checked is what was opened, never the name before opening it: a
   // name swapped in between cannot slip a pipe or a device past the check.
   const FileDescriptor file(OpenWithoutWaiting(path.c_str()));
-  if (file.get() < 0) return DefaultUnlessShortage(errno, "open", defaultValue);
+  if (file.get() < 0) return DefaultUnlessShortage(errno, defaultValue);
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return DefaultUnlessShortage(errno, "fstat", defaultValue);
+  if (::fstat(file.get(), &status) != 0) return DefaultUnlessShortage(errno, defaultValue);
   if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) > kMaxIniFileSize) {
     return std::string(defaultValue);
   }
@@ -122,7 +127,7 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
   for (;;) {
     const ssize_t count = ::read(file.get(), block.get(), kIniReadBlockSize);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return DefaultUnlessShortage(errno, "read", defaultValue);
+    if (count < 0) return DefaultUnlessShortage(errno, defaultValue);
     if (count == 0) break;
     bytesRead += static_cast<std::uint64_t>(count);
     if (bytesRead > kMaxIniFileSize) return std::string(defaultValue);
