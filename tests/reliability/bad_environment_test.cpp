@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -214,34 +215,25 @@ TEST(IniFileChangedWhileLoaded, AnEmptyValueIsReadAgainUntilItIsFilledIn) {
   EXPECT_EQ(plugin.Call(kDateOutOfRangeId, kDateOutOfRange), Ok("Enfin"));
 }
 
-// The file replaced again and again, the way an editor saves (a new file
-// renamed over the old one) or removed, while threads make their first
-// calls: each module keeps one of the versions, the same for every call.
-TEST(IniFileChangedWhileLoaded, ReplacedWhileThreadsMakeTheirFirstCalls) {
-  constexpr int kRounds = 10;
+// Rounds of a freshly staged module, with `ini` beside it if given, whose
+// first calls come from several threads while `change` alters what lies at
+// the INI file's path again and again: each module keeps one of `versions`,
+// the same for every call.
+void ExpectOneLabelPerModuleWhileTheIniChanges(
+    std::optional<std::string> ini, const std::set<std::string>& versions, int rounds,
+    int callsPerThread, const std::function<void(const StagedPlugin&, int change)>& change) {
   constexpr std::size_t kThreads = 4;
-  constexpr int kCallsPerThread = 200;
-  const std::set<std::string> versions{"Alpha", "Beta", std::string(kUndefinedLabel)};
-  for (int round = 0; round < kRounds; ++round) {
-    const StagedPlugin plugin(IniVersion("Alpha"));
-    const fs::path replacement = plugin.directory() / "replacement.ini";
+  for (int round = 0; round < rounds; ++round) {
+    const StagedPlugin plugin(ini);
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
-      for (int change = 0; !stop.load(); ++change) {
-        if (change % 3 == 2) {
-          std::error_code ignored;
-          fs::remove(plugin.iniPath(), ignored);
-          continue;
-        }
-        WriteFile(replacement, IniVersion(change % 3 == 0 ? "Beta" : "Alpha"));
-        fs::rename(replacement, plugin.iniPath());
-      }
+    std::thread changer([&] {
+      for (int step = round; !stop.load(); ++step) change(plugin, step);
     });
     std::vector<std::set<std::string>> labels(kThreads);
     std::vector<std::thread> callers;
     for (std::size_t t = 0; t < kThreads; ++t) {
       callers.emplace_back([&, t] {
-        for (int i = 0; i < kCallsPerThread; ++i) {
+        for (int i = 0; i < callsPerThread; ++i) {
           const CallResult result = plugin.Call(kDateOutOfRangeId, kDateOutOfRange);
           labels[t].insert(result.output.value_or("(no output)"));
         }
@@ -249,13 +241,31 @@ TEST(IniFileChangedWhileLoaded, ReplacedWhileThreadsMakeTheirFirstCalls) {
     }
     for (auto& caller : callers) caller.join();
     stop = true;
-    writer.join();
+    changer.join();
 
     std::set<std::string> seen;
     for (const auto& threadLabels : labels) seen.insert(threadLabels.begin(), threadLabels.end());
     ASSERT_EQ(seen.size(), 1u) << "round " << round << ": the label changed while loaded";
     EXPECT_EQ(versions.count(*seen.begin()), 1u) << "round " << round << ": " << *seen.begin();
   }
+}
+
+// The file replaced again and again, the way an editor saves (a new file
+// renamed over the old one) or removed, while threads make their first
+// calls.
+TEST(IniFileChangedWhileLoaded, ReplacedWhileThreadsMakeTheirFirstCalls) {
+  ExpectOneLabelPerModuleWhileTheIniChanges(
+      IniVersion("Alpha"), {"Alpha", "Beta", std::string(kUndefinedLabel)}, 10, 200,
+      [](const StagedPlugin& plugin, int change) {
+        if (change % 3 == 2) {
+          std::error_code ignored;
+          fs::remove(plugin.iniPath(), ignored);
+          return;
+        }
+        const fs::path replacement = plugin.directory() / "replacement.ini";
+        WriteFile(replacement, IniVersion(change % 3 == 0 ? "Beta" : "Alpha"));
+        fs::rename(replacement, plugin.iniPath());
+      });
 }
 
 // What may be swapped in at the INI file's path while the module is in use:
@@ -287,39 +297,13 @@ void SwapIn(const fs::path& ini, Swapped what) {
 // Threads make their first calls while the INI file's path turns in a loop
 // into each of the things above: no call waits (a call that did would hang
 // the test until its time runs out) or reads without end, and each module
-// keeps either the file's label or the default, the same for every call.
+// keeps either the file's label or the default.
 TEST(IniFileChangedWhileLoaded, SwappedForPipesAndDevicesWhileThreadsMakeTheirFirstCalls) {
-  constexpr int kRounds = 20;
-  constexpr std::size_t kThreads = 4;
-  constexpr int kCallsPerThread = 50;
-  const std::set<std::string> versions{"Alpha", std::string(kUndefinedLabel)};
-  for (int round = 0; round < kRounds; ++round) {
-    const StagedPlugin plugin;
-    std::atomic<bool> stop{false};
-    std::thread swapper([&] {
-      for (int change = 0; !stop.load(); ++change) {
-        SwapIn(plugin.iniPath(), static_cast<Swapped>((change + round) % 4));
-      }
-    });
-    std::vector<std::set<std::string>> labels(kThreads);
-    std::vector<std::thread> callers;
-    for (std::size_t t = 0; t < kThreads; ++t) {
-      callers.emplace_back([&, t] {
-        for (int i = 0; i < kCallsPerThread; ++i) {
-          const CallResult result = plugin.Call(kDateOutOfRangeId, kDateOutOfRange);
-          labels[t].insert(result.output.value_or("(no output)"));
-        }
-      });
-    }
-    for (auto& caller : callers) caller.join();
-    stop = true;
-    swapper.join();
-
-    std::set<std::string> seen;
-    for (const auto& threadLabels : labels) seen.insert(threadLabels.begin(), threadLabels.end());
-    ASSERT_EQ(seen.size(), 1u) << "round " << round << ": the label changed while loaded";
-    EXPECT_EQ(versions.count(*seen.begin()), 1u) << "round " << round << ": " << *seen.begin();
-  }
+  ExpectOneLabelPerModuleWhileTheIniChanges(std::nullopt, {"Alpha", std::string(kUndefinedLabel)},
+                                            20, 50, [](const StagedPlugin& plugin, int change) {
+                                              SwapIn(plugin.iniPath(),
+                                                     static_cast<Swapped>(change % 4));
+                                            });
 }
 
 // Sets the process's limit of open files for the scope.
