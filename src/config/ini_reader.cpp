@@ -333,16 +333,23 @@ void IniValueSearch::FeedUtf16(std::string_view bytes) {
 }
 
 // Reads every line that ends in `text`; the start of a line that goes on
-// past it waits in `partialLine`.
+// past it waits in `partialLine`, unless it already shows that the line
+// cannot matter, which is then passed over up to its end.
 template <typename Char>
 void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partialLine) {
   while (!done_) {
     const std::size_t end = LineEnd(text);
-    if (end == Text<Char>::npos) {
+    if (skippingLine_) {
+      if (end == Text<Char>::npos) return;
+      skippingLine_ = false;
+    } else if (end == Text<Char>::npos) {
       partialLine.append(text);
+      if (CannotMatter(Text<Char>(partialLine))) {
+        partialLine.clear();
+        skippingLine_ = true;
+      }
       return;
-    }
-    if (partialLine.empty()) {
+    } else if (partialLine.empty()) {
       ReadLine(text.substr(0, end));
     } else {
       partialLine.append(text.substr(0, end));
@@ -351,6 +358,15 @@ void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partial
     }
     text.remove_prefix(end + 1);
   }
+}
+
+// Outside the section asked, only a header changes anything, and a line
+// whose first character that is not a blank is no '[' is none.
+template <typename Char>
+bool IniValueSearch::CannotMatter(Text<Char> lineStart) const {
+  if (inWantedSection_) return false;
+  const Text<Char> trimmed = TrimBlanks(lineStart);
+  return !trimmed.empty() && trimmed.front() != Char{'['};
 }
 
 void IniValueSearch::ReadLine(std::string_view line) {

@@ -8,11 +8,12 @@ namespace zqw {
 
 // Looks for the value of `key` in `section` while the bytes of an INI file
 // come in, block by block, and reads them the way Windows'
-// GetPrivateProfileStringA reads the same bytes. It keeps the line being read
-// and nothing before it, so its memory grows with the longest line, not with
-// the file; and it knows its answer as soon as the line that decides it has
-// come, so the rest of the file need not be read. Used where the platform has
-// no INI reader of its own.
+// GetPrivateProfileStringA reads the same bytes. It keeps the line being read,
+// and only while that line may matter (outside the section asked, only a
+// header does), and nothing before it: its memory grows with the longest line
+// of the section asked, not with the file. It knows its answer as soon as the
+// line that decides it has come, so the rest of the file need not be read.
+// Used where the platform has no INI reader of its own.
 class IniValueSearch {
  public:
   IniValueSearch(std::string_view section, std::string_view key);
@@ -35,6 +36,8 @@ class IniValueSearch {
   void ReadLine(std::string_view line);
   void ReadLine(std::u16string_view line);
   template <typename Char>
+  bool CannotMatter(std::basic_string_view<Char> lineStart) const;
+  template <typename Char>
   void MatchLine(std::basic_string_view<Char> line, std::basic_string_view<Char> section,
                  std::basic_string_view<Char> key);
 
@@ -46,6 +49,7 @@ class IniValueSearch {
   std::string partialLine_;  // before the encoding is known: the first bytes
   std::u16string partialWideLine_;
   std::optional<char> oddByte_;  // of a UTF-16 unit cut by the end of a block
+  bool skippingLine_ = false;    // up to its end: the line cannot matter
   bool inWantedSection_;
   bool done_ = false;
   std::optional<std::string> value_;

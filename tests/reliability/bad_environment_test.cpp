@@ -153,17 +153,18 @@ void ExpectDefaultsWithoutReading(const char* what, const StagedPlugin& plugin) 
 // A file past the size limit counts as unreadable: every value gives its
 // default, at once, though its first line configures the label.
 TEST(GiganticIniFile, OnePastTheSizeLimitGivesTheDefaults) {
+  // The rest of each file is a hole, which reads as NUL bytes.
   const std::string configured = "[CONFIGURATION]\nDate.ErrorLabel=Too large\n";
   {
     const StagedPlugin plugin;
-    WriteFile(plugin.iniPath(),
-              configured + std::string(platform::kMaxIniFileSize - configured.size(), '\n'));
+    WriteFile(plugin.iniPath(), configured);
+    fs::resize_file(plugin.iniPath(), platform::kMaxIniFileSize);
     EXPECT_EQ(CallThrough(plugin.api(), kDateOutOfRangeId, kDateOutOfRange), Ok("Too large"))
         << "a file of exactly the limit is read";
   }
   const StagedPlugin plugin;
-  WriteFile(plugin.iniPath(),
-            configured + std::string(platform::kMaxIniFileSize + 1 - configured.size(), '\n'));
+  WriteFile(plugin.iniPath(), configured);
+  fs::resize_file(plugin.iniPath(), platform::kMaxIniFileSize + 1);
   ExpectDefaultsWithoutReading("an INI file one byte past the size limit", plugin);
 }
 
