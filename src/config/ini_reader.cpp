@@ -272,8 +272,8 @@ std::optional<std::string> IniValueSearch::Finish() {
   // A last, lone byte of UTF-16 is half a character. Windows pairs it with
   // whatever byte follows the file in its memory, which as a rule makes a
   // character the ANSI code page lacks, so '?'; the replacement character
-  // gives that '?' every time.
-  if (oddByte_) partialWideLine_ += kReplacementCharacter;
+  // gives that '?' every time, unless its line was passed over.
+  if (oddByte_ && !skippingLine_) partialWideLine_ += kReplacementCharacter;
   // A last line without a line end.
   if (!done_ && !partialLine_.empty()) ReadLine(std::string_view(partialLine_));
   if (!done_ && !partialWideLine_.empty()) ReadLine(std::u16string_view(partialWideLine_));
