@@ -4,25 +4,37 @@
 // was, and the ErrorCode belongs to the Status.
 //
 // A fuzz input is read as: one byte choosing the identifier, then the input
-// text. A byte below 0xC0 chooses a listed identifier (the byte modulo their
-// number), so that three inputs in four reach a formatter; from 0xC0 up, the
-// identifier is the bytes that follow up to the first NUL, and the input text
-// what follows that NUL. Like a C host, the module sees each text up to its
-// first NUL.
+// text. A byte below 0x80 chooses a listed identifier (the byte modulo their
+// number); from 0xC0 up, the identifier is the bytes that follow up to the
+// first NUL, and the input text what follows that NUL. Like a C host, the
+// module sees each text up to its first NUL.
+//
+// A byte from 0x80 to 0xBF chooses a listed identifier too, and the bytes
+// after the input text's NUL become the INI file beside the plug-in: a fresh
+// copy of the built library is loaded beside it for that input, so that its
+// label and templates come from the fuzzer's bytes (the dictionary holds the
+// sections, keys and placeholders), and unloaded after it.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ZQWFormattingAPI.h"
+#include "config/ini_reader.h"
+#include "plugin_library.h"
 
 namespace {
 
+constexpr std::uint8_t kFirstWithIni = 0x80;
 constexpr std::uint8_t kFirstFreeIdentifier = 0xC0;
 // Written before each call, so that an ErrorCode left unwritten shows.
 constexpr std::int32_t kUnwritten = 0x5A5A5A5A;
@@ -70,11 +82,19 @@ struct Result {
   bool operator==(const Result&) const = default;
 };
 
-Result CallAndCheck(const std::string& id, const std::string& input) {
+// The exports of the module linked into the fuzzer, or of a loaded copy.
+struct Exports {
+  std::int32_t(ZQW_CALL* functionCall)(const char*, const char*, char**, std::int32_t*);
+  void(ZQW_CALL* freeData)(char**);
+};
+
+constexpr Exports kLinkedExports{FunctionCall, FreeData};
+
+Result CallAndCheck(const Exports& exports, const std::string& id, const std::string& input) {
   char untouched = 0;
   char* output = &untouched;
   std::int32_t error = kUnwritten;
-  const std::int32_t status = FunctionCall(id.c_str(), input.c_str(), &output, &error);
+  const std::int32_t status = exports.functionCall(id.c_str(), input.c_str(), &output, &error);
   Result result{status, error, {}};
   switch (status) {
     case ZQW_STATUS_OK:
@@ -83,7 +103,7 @@ Result CallAndCheck(const std::string& id, const std::string& input) {
       // Reading to the NUL runs past the buffer, for AddressSanitizer to see,
       // if the NUL is missing.
       result.output.assign(output, std::strlen(output));
-      FreeData(&output);
+      exports.freeData(&output);
       break;
     case ZQW_STATUS_UNKNOWN_FUNCTION:
       Require(error == ZQW_ERROR_UNKNOWN_FUNCTION, "Status 1 without ErrorCode 67", id, input);
@@ -107,6 +127,74 @@ Result CallAndCheck(const std::string& id, const std::string& input) {
   return result;
 }
 
+// A folder of its own for the loaded copies and their INI file, made once.
+const std::filesystem::path& StagingFolder() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zqw_fuzz_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("cannot make the staging folder");
+      std::abort();
+    }
+    std::filesystem::copy_file(ZQW_PLUGIN_PATH,
+                               std::filesystem::path(pattern) / "ZQWFormattingAPI.so");
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
+bool IsDateFunction(const std::string& id) {
+  return id.starts_with("API_DATE_");
+}
+
+// A date text as the date functions write it: "DD / MM / YYYY" or longer
+// numbers.
+bool LooksLikeADate(const std::string& text) {
+  std::size_t digits = 0;
+  std::size_t separators = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      ++digits;
+    } else if (text.compare(i, 3, " / ") == 0) {
+      ++separators;
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return separators == 2 && digits >= 8;
+}
+
+// One call of a fresh module that reads `ini` beside it, twice (the second
+// from what it kept), and what the texts it read must show: a date function
+// gives a date or the label the reader finds; a template without a '$' is the
+// output itself.
+void CallWithIni(const std::string& id, const std::string& input, std::string_view ini) {
+  const std::filesystem::path folder = StagingFolder();
+  {
+    std::ofstream file(folder / "ZQWFormattingAPI.ini", std::ios::binary | std::ios::trunc);
+    file.write(ini.data(), static_cast<std::streamsize>(ini.size()));
+  }
+  const zqw::host::PluginLibrary library(folder / "ZQWFormattingAPI.so");
+  const Exports exports{library.api().functionCall, library.api().freeData};
+  const Result first = CallAndCheck(exports, id, input);
+  Require(CallAndCheck(exports, id, input) == first, "the same call gave another result", id,
+          input);
+  if (first.status != ZQW_STATUS_OK) return;
+  if (IsDateFunction(id)) {
+    const std::string label =
+        zqw::FindIniValue(ini, "CONFIGURATION", "Date.ErrorLabel").value_or("Undefined label");
+    Require(first.output == label || LooksLikeADate(first.output),
+            "a date function gave neither a date nor the label", id, input);
+  } else if (id.starts_with("API_TEMPS_") || id == "API_MIN_SEC_2OCTETS") {
+    const std::optional<std::string> configured = zqw::FindIniValue(ini, id, "Label");
+    const std::string text = configured.value_or("Undefined label");
+    if (text.find('$') == std::string::npos) {
+      Require(first.output == text, "a template without placeholders was not the output", id,
+              input);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -114,7 +202,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   std::string id;
   std::string input;
-  if (data[0] < kFirstFreeIdentifier) {
+  if (data[0] >= kFirstWithIni && data[0] < kFirstFreeIdentifier) {
+    const auto& listed = ListedIdentifiers();
+    id = listed[data[0] % listed.size()];
+    input = UpToNul(bytes);
+    const std::string_view ini =
+        input.size() < bytes.size() ? bytes.substr(input.size() + 1) : std::string_view();
+    CallWithIni(id, input, ini);
+    return 0;
+  }
+  if (data[0] < kFirstWithIni) {
     const auto& listed = ListedIdentifiers();
     id = listed[data[0] % listed.size()];
     input = UpToNul(bytes);
@@ -123,10 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = id.size() < bytes.size() ? UpToNul(bytes.substr(id.size() + 1)) : std::string();
   }
 
-  const Result first = CallAndCheck(id, input);
+  const Result first = CallAndCheck(kLinkedExports, id, input);
   // Nothing of a call outlives it but what the module read from its INI
   // file, so the same call gives the same result again.
-  Require(CallAndCheck(id, input) == first, "the same call gave another result", id, input);
+  Require(CallAndCheck(kLinkedExports, id, input) == first, "the same call gave another result", id,
+          input);
   if (id == "API2_FORMAT1") {
     Require(first.output == "'" + input + "'", "API2_FORMAT1 changed its input", id, input);
   }

@@ -42,7 +42,7 @@ class CachedConfigValue {
   // Out of line: the first use only, so that every later Load stays a load
   // and a test where it is made.
   [[gnu::noinline]] const Value& Fill() {
-    platform::FirstFillLock fillLock;
+    platform::FirstFillLock fillLock(platform::FirstFill::kConfigValue);
     const std::lock_guard lock(fillLock);
     if (const Value* kept = kept_.load(std::memory_order_relaxed)) return *kept;
     std::string text = ReadConfigString(section_, key_, kUndefinedLabel);

@@ -1,6 +1,6 @@
 // Reads a value out of the bytes of an INI file as GetPrivateProfileStringA
 // reads it, so that users can carry their INI files between the Windows and
-// the Linux builds. Four steps:
+// the Linux builds. The bytes come in blocks, and pass four steps:
 //   1. Decode. A file that begins with a byte-order mark is Unicode (UTF-8,
 //      UTF-16 LE or UTF-16 BE) and is read as UTF-16, like Windows, which
 //      parses such a file before converting the value it found to the ANSI
@@ -9,9 +9,10 @@
 //      back, and every character the rules look at is ASCII, so the bytes
 //      parse exactly as their UTF-16 would.
 //   2. Split into lines, at every CR and at every LF.
-//   3. Classify each line: a section header, a key line, or neither.
-//   4. Match: the first section of the name asked, in it the first key of the
-//      name asked; its value, converted to the ANSI code page.
+//   3. Classify each line: a section header, a key line, a key's bare name,
+//      or nothing.
+//   4. Match: the first section of the name asked, in it the first line of
+//      the key asked; its value, converted to the ANSI code page.
 
 #include "ini_reader.h"
 
@@ -29,20 +30,6 @@ template <typename Char>
 using Text = std::basic_string_view<Char>;
 
 // ---- Step 1: decode --------------------------------------------------------
-
-enum class FileEncoding { kAnsi, kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
-
-struct DetectedEncoding {
-  FileEncoding encoding;
-  std::size_t markLength;  // the byte-order mark, which is not part of the text
-};
-
-DetectedEncoding DetectEncoding(std::string_view contents) {
-  if (contents.starts_with("\xEF\xBB\xBF")) return {FileEncoding::kUtf8, 3};
-  if (contents.starts_with("\xFF\xFE")) return {FileEncoding::kUtf16LittleEndian, 2};
-  if (contents.starts_with("\xFE\xFF")) return {FileEncoding::kUtf16BigEndian, 2};
-  return {FileEncoding::kAnsi, 0};
-}
 
 // What stands for bytes that make no character; it becomes '?' in the ANSI
 // code page.
@@ -129,21 +116,10 @@ std::u16string DecodeUtf8(std::string_view bytes) {
   return text;
 }
 
-std::u16string DecodeUtf16(std::string_view bytes, FileEncoding byteOrder) {
-  const bool bigEndian = byteOrder == FileEncoding::kUtf16BigEndian;
-  std::u16string text;
-  text.reserve(bytes.size() / 2 + 1);
-  for (std::size_t index = 0; index + 1 < bytes.size(); index += 2) {
-    const unsigned high = ByteAt(bytes, bigEndian ? index : index + 1);
-    const unsigned low = ByteAt(bytes, bigEndian ? index + 1 : index);
-    text += static_cast<char16_t>((high << 8) | low);
-  }
-  // A last, lone byte is half a character. Windows pairs it with whatever
-  // byte follows the file in its memory, which as a rule makes a character
-  // the ANSI code page lacks, so '?'; the replacement character gives that
-  // '?' every time.
-  if (bytes.size() % 2 != 0) text += kReplacementCharacter;
-  return text;
+char16_t Utf16Unit(char first, char second, bool bigEndian) {
+  const unsigned high = static_cast<unsigned char>(bigEndian ? first : second);
+  const unsigned low = static_cast<unsigned char>(bigEndian ? second : first);
+  return static_cast<char16_t>((high << 8) | low);
 }
 
 std::u16string Widen(std::string_view ansi) {
@@ -162,18 +138,16 @@ std::string Narrow(std::u16string_view text) {
 
 // ---- Step 2: split into lines ----------------------------------------------
 
-// The line that starts at `position`, up to the next CR or LF, and moves
-// `position` past that line end. A CRLF pair thus leaves an empty line
-// between its two ends, which no rule reads.
+// Where the first line of `text` ends: at its first CR or LF, or npos if the
+// line goes on past `text`. A CRLF pair thus leaves an empty line between its
+// two ends, which no rule reads.
 template <typename Char>
-Text<Char> NextLine(Text<Char> text, std::size_t& position) {
+std::size_t LineEnd(Text<Char> text) {
   // Two searches for one character each, which for bytes are memchr: a file
   // with a value of many megabytes is split in a blink.
-  const Text<Char> rest = text.substr(position);
-  const Text<Char> upToLineFeed = rest.substr(0, rest.find(Char{'\n'}));
-  const Text<Char> line = upToLineFeed.substr(0, upToLineFeed.find(Char{'\r'}));
-  position += line.size() + 1;
-  return line;
+  const std::size_t lineFeed = text.find(Char{'\n'});
+  const std::size_t carriageReturn = text.substr(0, lineFeed).find(Char{'\r'});
+  return carriageReturn != Text<Char>::npos ? carriageReturn : lineFeed;
 }
 
 // ---- Step 3: classify each line --------------------------------------------
@@ -210,23 +184,26 @@ Text<Char> StripMatchingQuotes(Text<Char> value) {
   return quoted ? value.substr(1, value.size() - 2) : value;
 }
 
-enum class LineKind { kOther, kSection, kKey };
+enum class LineKind { kNothing, kSection, kKey, kBareName };
 
 template <typename Char>
 struct IniLine {
-  LineKind kind = LineKind::kOther;
+  LineKind kind = LineKind::kNothing;
   Text<Char> name;   // of the section or the key
   Text<Char> value;  // of the key
 };
 
 // A section header begins with '[' and ends at the line's last ']', whatever
 // follows it; a '[' without a ']' makes no header. A key line is any other
-// line with an '=': the key before the first '=', the value after it. Every
-// other line is ignored. Comment lines need no rule of their own: Windows
-// reads ";key=value" as a key named ";key", which no caller asks for.
+// line with an '=': the key before the first '=', the value after it. Any
+// other line that is not blank is a key's name without a value, which hides
+// a later line of the same key and gives the default. Comment lines need no
+// rule of their own: Windows reads ";key=value" as a key named ";key", which
+// no caller asks for.
 template <typename Char>
 IniLine<Char> ClassifyLine(Text<Char> rawLine) {
   const Text<Char> line = TrimBlanks(rawLine);
+  if (line.empty()) return {};
   if (line.starts_with(Char{'['})) {
     const std::size_t close = line.rfind(Char{']'});
     if (close != Text<Char>::npos) {
@@ -234,7 +211,7 @@ IniLine<Char> ClassifyLine(Text<Char> rawLine) {
     }
   }
   const std::size_t equals = line.find(Char{'='});
-  if (equals == Text<Char>::npos) return {};
+  if (equals == Text<Char>::npos) return {LineKind::kBareName, UpToNul(line), {}};
   return {LineKind::kKey, UpToNul(TrimBlanks(line.substr(0, equals))),
           StripMatchingQuotes(UpToNul(TrimBlanks(line.substr(equals + 1))))};
 }
@@ -257,46 +234,177 @@ bool EqualsIgnoringAsciiCase(Text<Char> a, Text<Char> b) {
   return true;
 }
 
-template <typename Char>
-std::optional<Text<Char>> FindValue(Text<Char> text, Text<Char> section, Text<Char> key) {
-  section = TrimBlanks(section);
-  key = TrimBlanks(key);
-  // The lines before the first header form a section without a name.
-  bool inWantedSection = section.empty();
-  for (std::size_t position = 0; position < text.size();) {
-    const IniLine<Char> line = ClassifyLine(NextLine(text, position));
-    if (line.kind == LineKind::kSection) {
-      // Only the first section of a name is read; a repeated one is not.
-      if (inWantedSection) return std::nullopt;
-      inWantedSection = EqualsIgnoringAsciiCase(line.name, section);
-    } else if (line.kind == LineKind::kKey && inWantedSection &&
-               EqualsIgnoringAsciiCase(line.name, key)) {
-      return line.value;
-    }
-  }
-  return std::nullopt;
+std::string ToAnsi(std::string_view value) {
+  return std::string(value);
+}
+
+std::string ToAnsi(std::u16string_view value) {
+  return Narrow(value);
 }
 
 }  // namespace
 
+IniValueSearch::IniValueSearch(std::string_view section, std::string_view key)
+    : section_(TrimBlanks(section)),
+      key_(TrimBlanks(key)),
+      wideSection_(Widen(section_)),
+      wideKey_(Widen(key_)),
+      // The lines before the first header form a section without a name.
+      inWantedSection_(section_.empty()) {}
+
+bool IniValueSearch::Feed(std::string_view bytes) {
+  if (done_) return true;
+  if (encoding_ == Encoding::kUndecided) {
+    // The longest byte-order mark has three bytes.
+    constexpr std::size_t kMarkRoom = 3;
+    const std::size_t taken = std::min(bytes.size(), kMarkRoom - partialLine_.size());
+    partialLine_.append(bytes.substr(0, taken));
+    bytes.remove_prefix(taken);
+    if (partialLine_.size() < kMarkRoom) return false;
+    StartText();
+  }
+  FeedText(bytes);
+  return done_;
+}
+
+std::optional<std::string> IniValueSearch::Finish() {
+  if (encoding_ == Encoding::kUndecided) StartText();
+  // A last, lone byte of UTF-16 is half a character. Windows pairs it with
+  // whatever byte follows the file in its memory, which as a rule makes a
+  // character the ANSI code page lacks, so '?'; the replacement character
+  // gives that '?' every time, unless its line was passed over.
+  if (oddByte_ && !skippingLine_) partialWideLine_ += kReplacementCharacter;
+  // A last line without a line end.
+  if (!done_ && !partialLine_.empty()) ReadLine(std::string_view(partialLine_));
+  if (!done_ && !partialWideLine_.empty()) ReadLine(std::u16string_view(partialWideLine_));
+  done_ = true;
+  return value_;
+}
+
+// ---- Step 1, as the bytes come: decode --------------------------------------
+
+// Decides the encoding from the first bytes, kept until now in partialLine_,
+// and reads them, without their byte-order mark.
+void IniValueSearch::StartText() {
+  std::string_view first = partialLine_;
+  std::size_t markLength = 0;
+  if (first.starts_with("\xEF\xBB\xBF")) {
+    encoding_ = Encoding::kUtf8;
+    markLength = 3;
+  } else if (first.starts_with("\xFF\xFE")) {
+    encoding_ = Encoding::kUtf16LittleEndian;
+    markLength = 2;
+  } else if (first.starts_with("\xFE\xFF")) {
+    encoding_ = Encoding::kUtf16BigEndian;
+    markLength = 2;
+  } else {
+    encoding_ = Encoding::kAnsi;
+  }
+  const std::string text(first.substr(markLength));
+  partialLine_.clear();
+  FeedText(text);
+}
+
+// ANSI and UTF-8 files split into lines as bytes: CR and LF never occur
+// inside a UTF-8 sequence, and the decoder takes no ASCII byte into a
+// malformed one, so each line decodes as it would within the whole file.
+void IniValueSearch::FeedText(std::string_view bytes) {
+  if (encoding_ == Encoding::kUtf16LittleEndian || encoding_ == Encoding::kUtf16BigEndian) {
+    FeedUtf16(bytes);
+  } else {
+    FeedLines(bytes, partialLine_);
+  }
+}
+
+void IniValueSearch::FeedUtf16(std::string_view bytes) {
+  const bool bigEndian = encoding_ == Encoding::kUtf16BigEndian;
+  std::u16string units;
+  units.reserve(bytes.size() / 2 + 1);
+  if (oddByte_ && !bytes.empty()) {
+    units += Utf16Unit(*oddByte_, bytes.front(), bigEndian);
+    oddByte_.reset();
+    bytes.remove_prefix(1);
+  }
+  for (std::size_t index = 0; index + 1 < bytes.size(); index += 2) {
+    units += Utf16Unit(bytes[index], bytes[index + 1], bigEndian);
+  }
+  if (bytes.size() % 2 != 0) oddByte_ = bytes.back();
+  FeedLines(std::u16string_view(units), partialWideLine_);
+}
+
+// Reads every line that ends in `text`; the start of a line that goes on
+// past it waits in `partialLine`, unless it already shows that the line
+// cannot matter, which is then passed over up to its end.
+template <typename Char>
+void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partialLine) {
+  while (!done_) {
+    const std::size_t end = LineEnd(text);
+    if (skippingLine_) {
+      if (end == Text<Char>::npos) return;
+      skippingLine_ = false;
+    } else if (end == Text<Char>::npos) {
+      partialLine.append(text);
+      if (CannotMatter(Text<Char>(partialLine))) {
+        partialLine.clear();
+        skippingLine_ = true;
+      }
+      return;
+    } else if (partialLine.empty()) {
+      ReadLine(text.substr(0, end));
+    } else {
+      partialLine.append(text.substr(0, end));
+      ReadLine(Text<Char>(partialLine));
+      partialLine.clear();
+    }
+    text.remove_prefix(end + 1);
+  }
+}
+
+// Outside the section asked, only a header changes anything, and a line
+// whose first character that is not a blank is no '[' is none.
+template <typename Char>
+bool IniValueSearch::CannotMatter(Text<Char> lineStart) const {
+  if (inWantedSection_) return false;
+  const Text<Char> trimmed = TrimBlanks(lineStart);
+  return !trimmed.empty() && trimmed.front() != Char{'['};
+}
+
+void IniValueSearch::ReadLine(std::string_view line) {
+  if (encoding_ == Encoding::kUtf8) {
+    const std::u16string decoded = DecodeUtf8(line);
+    MatchLine<char16_t>(decoded, wideSection_, wideKey_);
+  } else {
+    MatchLine<char>(line, section_, key_);
+  }
+}
+
+void IniValueSearch::ReadLine(std::u16string_view line) {
+  MatchLine<char16_t>(line, wideSection_, wideKey_);
+}
+
+// Only the first section of the name asked is read, and in it the first line
+// of the key asked decides.
+template <typename Char>
+void IniValueSearch::MatchLine(Text<Char> rawLine, Text<Char> section, Text<Char> key) {
+  const IniLine<Char> line = ClassifyLine(rawLine);
+  if (line.kind == LineKind::kSection) {
+    // A repeated section of the same name is not read.
+    if (inWantedSection_) done_ = true;
+    inWantedSection_ = EqualsIgnoringAsciiCase(line.name, section);
+    return;
+  }
+  const bool namesTheKey = (line.kind == LineKind::kKey || line.kind == LineKind::kBareName) &&
+                           inWantedSection_ && EqualsIgnoringAsciiCase(line.name, key);
+  if (!namesTheKey) return;
+  if (line.kind == LineKind::kKey) value_ = ToAnsi(line.value);
+  done_ = true;
+}
+
 std::optional<std::string> FindIniValue(std::string_view contents, std::string_view section,
                                         std::string_view key) {
-  const DetectedEncoding detected = DetectEncoding(contents);
-  const std::string_view text = contents.substr(detected.markLength);
-  if (detected.encoding == FileEncoding::kAnsi) {
-    const std::optional<std::string_view> value = FindValue(text, section, key);
-    if (!value) return std::nullopt;
-    return std::string(*value);
-  }
-  const std::u16string unicode = detected.encoding == FileEncoding::kUtf8
-                                     ? DecodeUtf8(text)
-                                     : DecodeUtf16(text, detected.encoding);
-  const std::u16string wantedSection = Widen(section);
-  const std::u16string wantedKey = Widen(key);
-  const std::optional<std::u16string_view> value =
-      FindValue<char16_t>(unicode, wantedSection, wantedKey);
-  if (!value) return std::nullopt;
-  return Narrow(*value);
+  IniValueSearch search(section, key);
+  search.Feed(contents);
+  return search.Finish();
 }
 
 }  // namespace zqw

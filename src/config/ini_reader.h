@@ -6,10 +6,57 @@
 
 namespace zqw {
 
+// Looks for the value of `key` in `section` while the bytes of an INI file
+// come in, block by block, and reads them the way Windows'
+// GetPrivateProfileStringA reads the same bytes. It keeps the line being read,
+// and only while that line may matter (outside the section asked, only a
+// header does), and nothing before it: its memory grows with the longest line
+// of the section asked, not with the file. It knows its answer as soon as the
+// line that decides it has come, so the rest of the file need not be read.
+// Used where the platform has no INI reader of its own.
+class IniValueSearch {
+ public:
+  IniValueSearch(std::string_view section, std::string_view key);
+
+  // Reads the next bytes of the file, split anywhere. True once the answer is
+  // known: later bytes change nothing.
+  bool Feed(std::string_view bytes);
+
+  // Ends the file: the value, or nullopt if the section or the key is missing.
+  std::optional<std::string> Finish();
+
+ private:
+  enum class Encoding { kUndecided, kAnsi, kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
+
+  void StartText();
+  void FeedText(std::string_view bytes);
+  void FeedUtf16(std::string_view bytes);
+  template <typename Char>
+  void FeedLines(std::basic_string_view<Char> text, std::basic_string<Char>& partialLine);
+  void ReadLine(std::string_view line);
+  void ReadLine(std::u16string_view line);
+  template <typename Char>
+  bool CannotMatter(std::basic_string_view<Char> lineStart) const;
+  template <typename Char>
+  void MatchLine(std::basic_string_view<Char> line, std::basic_string_view<Char> section,
+                 std::basic_string_view<Char> key);
+
+  std::string section_;  // asked, without the blanks around it
+  std::string key_;
+  std::u16string wideSection_;  // the same in UTF-16, for a Unicode file
+  std::u16string wideKey_;
+  Encoding encoding_ = Encoding::kUndecided;
+  std::string partialLine_;  // before the encoding is known: the first bytes
+  std::u16string partialWideLine_;
+  std::optional<char> oddByte_;  // of a UTF-16 unit cut by the end of a block
+  bool skippingLine_ = false;    // up to its end: the line cannot matter
+  bool inWantedSection_;
+  bool done_ = false;
+  std::optional<std::string> value_;
+};
+
 // The value of `key` in `section` of an INI file whose bytes are `contents`,
-// read the way Windows' GetPrivateProfileStringA reads the same bytes, or
-// nullopt if the section or the key is missing. Used where the platform has
-// no INI reader of its own.
+// or nullopt if the section or the key is missing: IniValueSearch fed at once.
 std::optional<std::string> FindIniValue(std::string_view contents, std::string_view section,
                                         std::string_view key);
 

@@ -55,7 +55,7 @@ const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
   if (modulePathsFilled.load(std::memory_order_acquire)) return *modulePaths;
   // Filled by the first request; if that one fails (memory runs out), the
   // next request fills it again.
-  platform::FirstFillLock fillLock;
+  platform::FirstFillLock fillLock(platform::FirstFill::kModulePaths);
   const std::lock_guard lock(fillLock);
   if (!modulePathsFilled.load(std::memory_order_relaxed)) {
     const std::optional<std::string> fullPath = platform::ModuleFileName(module);

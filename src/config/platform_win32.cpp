@@ -1,5 +1,7 @@
 // The platform layer on Windows: the module's path from the loader, the INI
-// file read by the system's own reader, and the attach notification.
+// file read by the system's own reader (which copies into the caller's buffer,
+// so a long value is asked for again with a larger one), and the attach
+// notification.
 //
 // Both go through the system's wide-character functions: the narrow ones
 // cannot name a folder whose name holds characters outside the ANSI code page
@@ -11,12 +13,16 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "module_paths.h"
 #include "platform.h"
+#include "profile_string_win32.h"
 
 // The linker places this at the start of the module that it links: its
 // address is the module's own handle, in the DLL as in an executable.
@@ -32,6 +38,10 @@ constexpr std::size_t kFirstPathBufferSize = 1024;
 // than MAX_PATH; it turns off the system's tidying of the path, which a path
 // from the loader does not need.
 constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
+
+// A value of up to 254 characters is read in one pass.
+constexpr std::uint32_t kFirstValueBufferSize = 256;
+constexpr std::uint32_t kMaxValuePasses = 16777215;
 
 HMODULE ToModule(ModuleHandle module) {
   if (module == nullptr) return reinterpret_cast<HMODULE>(&__ImageBase);
@@ -115,7 +125,7 @@ std::optional<std::string> ModuleFileName(ModuleHandle module) {
   return ToUtf8(WithoutLongPathPrefix(*path));
 }
 
-std::uint32_t ReadProfileString(const char* section, const char* key, const char* defaultValue,
+std::uint32_t CopyProfileString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t size, const char* path) {
   if (size == 0) return 0;
   // The narrow function's own steps: the texts from the ANSI code page, the
@@ -138,6 +148,27 @@ std::uint32_t ReadProfileString(const char* section, const char* key, const char
   }
   buffer[copied] = '\0';
   return static_cast<std::uint32_t>(copied);
+}
+
+std::string ReadProfileValue(const std::string& path, std::string_view section,
+                             std::string_view key, std::string_view defaultValue) {
+  const std::string sectionText(section);
+  const std::string keyText(key);
+  const std::string defaultText(defaultValue);
+  std::uint32_t size = kFirstValueBufferSize;
+  for (std::uint32_t pass = 0; pass < kMaxValuePasses; ++pass) {
+    const auto buffer = std::make_unique<char[]>(size);
+    const std::uint32_t copied =
+        CopyProfileString(sectionText.c_str(), keyText.c_str(), defaultText.c_str(), buffer.get(),
+                          size, path.c_str());
+    // The reader cuts to size - 1 characters, and Windows cuts a quoted value
+    // one character shorter still (its closing quote takes the last place):
+    // only a result shorter than both is known to be whole.
+    if (copied + 2 < size) return std::string(buffer.get(), copied);
+    if (size > std::numeric_limits<std::uint32_t>::max() / 2) break;
+    size *= 2;
+  }
+  return defaultText;
 }
 
 }  // namespace zqw::platform

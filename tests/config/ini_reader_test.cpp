@@ -46,6 +46,26 @@ TEST_P(IniCorpusFile, GivesWhatWindowsGaveToEveryRecordedQuestion) {
   }
 }
 
+// The reader sees a file in blocks of the platform's read size: a line, a
+// UTF-8 sequence, a UTF-16 unit or the byte-order mark cut by the end of a
+// block must read as the whole file does. Blocks of a few bytes cut each of
+// them at every place.
+TEST_P(IniCorpusFile, GivesTheSameAnswersFedInSmallBlocks) {
+  const std::string contents = ReadFileBytes(IniCorpusFolder() / GetParam());
+  for (const IniCorpusQuestion& question : ReadIniCorpus(IniCorpusFolder())) {
+    if (question.file != GetParam() || !question.answerRecorded) continue;
+    for (const std::size_t blockSize : {1u, 2u, 3u, 5u, 64u}) {
+      IniValueSearch search(question.section, question.key);
+      for (std::size_t start = 0; start < contents.size(); start += blockSize) {
+        search.Feed(std::string_view(contents).substr(start, blockSize));
+      }
+      EXPECT_EQ(search.Finish(), question.answer)
+          << "corpus.txt line " << question.lineNumber << ": [" << question.section << "] "
+          << question.key << ", blocks of " << blockSize;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, IniCorpusFile, ::testing::ValuesIn(CorpusFiles()),
                          [](const ::testing::TestParamInfo<std::string>& file) {
                            std::string name = std::filesystem::path(file.param).stem().string();
@@ -65,6 +85,24 @@ TEST(IniReaderCorpus, AsksOfEveryFileAndOnlyOfFilesThatExist) {
   const std::vector<std::string> files = CorpusFiles();
   EXPECT_FALSE(files.empty()) << "no corpus in " << folder;
   EXPECT_EQ(asked, std::set<std::string>(files.begin(), files.end()));
+}
+
+// Once the line that decides the answer has come, the search says so and the
+// rest of the file need not be read; bytes fed after that change nothing.
+TEST(IniValueSearch, KnowsItsAnswerAtTheLineThatDecidesIt) {
+  IniValueSearch found("S", "k");
+  EXPECT_FALSE(found.Feed("[S]\nother=1\nk=v"));
+  EXPECT_TRUE(found.Feed("\n"));
+  EXPECT_TRUE(found.Feed("k=later\n"));
+  EXPECT_EQ(found.Finish(), "v");
+
+  IniValueSearch sectionEnded("S", "k");
+  EXPECT_TRUE(sectionEnded.Feed("[S]\nother=1\n[T]\nk=v\n"));
+  EXPECT_EQ(sectionEnded.Finish(), std::nullopt);
+
+  IniValueSearch bareName("S", "k");
+  EXPECT_TRUE(bareName.Feed("[S]\n k \nk=v\n"));
+  EXPECT_EQ(bareName.Finish(), std::nullopt);
 }
 
 // A UTF-16 file of an odd length ends in half a character. Windows pairs that

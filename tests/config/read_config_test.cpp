@@ -1,5 +1,6 @@
-// Reading values from an INI file through the platform's reader, with the
-// buffer that grows until a value fits.
+// Reading values from an INI file through the platform layer: on Windows the
+// system's reader with a buffer that grows until a value fits, elsewhere the
+// module's own reader over blocks of the file.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "config/config.h"
+#include "config/platform.h"
 #include "support/staged_plugin.h"
 
 namespace zqw {
@@ -37,33 +38,66 @@ TEST_F(ReadProfileValueTest, ReturnsValuesWholeWhateverTheirLength) {
     for (const std::string quote : {"", "\"", "'"}) {
       const std::string path =
           WriteIni("[CONFIGURATION]\nDate.ErrorLabel=" + quote + value + quote + "\n");
-      EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
-                value)
+      EXPECT_EQ(
+          platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
+          value)
           << length << " characters, quoted with [" << quote << "]";
     }
   }
 }
 
+// Files whose size lies next to a multiple of the block the file is read in,
+// with the value last, so that its end comes in a block of its own, down to
+// a last read of one byte.
+TEST_F(ReadProfileValueTest, ReturnsValuesCutByTheEndOfAReadBlockWhole) {
+  constexpr std::size_t kBlock = platform::kIniReadBlockSize;
+  const std::string head = "[CONFIGURATION]\nDate.ErrorLabel=";
+  for (const std::size_t fileSize : {kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 1}) {
+    for (const std::string lineEnd : {"", "\n", "\r\n"}) {
+      const std::string value = std::string(fileSize - head.size() - lineEnd.size() - 1, 'v') + "|";
+      const std::string path = WriteIni(head + value + lineEnd);
+      EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
+                value)
+          << fileSize << " bytes, line end of " << lineEnd.size();
+    }
+  }
+  // After a UTF-8 mark, a two-byte character cut by the end of the first
+  // block, or just before or after it.
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const std::size_t characterStart : {kBlock - 2, kBlock - 1, kBlock}) {
+    const std::string filler(characterStart - mark.size() - head.size(), 'v');
+    const std::string path = WriteIni(mark + head + filler + "\xC3\xA9|\n");
+    EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
+              filler + "\xE9|")
+        << "character at byte " << characterStart;
+  }
+}
+
 TEST_F(ReadProfileValueTest, GivesTheDefaultWhenNothingIsFound) {
   const std::string path = WriteIni("[CONFIGURATION]\nDate.ErrorLabel=Date invalide\n");
-  EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
+  EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
             "Date invalide");
-  EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Other", "Undefined label"), "Undefined label");
-  EXPECT_EQ(ReadProfileValue(path, "Other", "Date.ErrorLabel", "Undefined label"),
+  EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Other", "Undefined label"),
+            "Undefined label");
+  EXPECT_EQ(platform::ReadProfileValue(path, "Other", "Date.ErrorLabel", "Undefined label"),
             "Undefined label");
   const std::string missing = (directory_ / "missing.ini").string();
-  EXPECT_EQ(ReadProfileValue(missing, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
-            "Undefined label");
-  EXPECT_EQ(ReadProfileValue(directory_.string(), "CONFIGURATION", "Date.ErrorLabel", "x"), "x");
+  EXPECT_EQ(
+      platform::ReadProfileValue(missing, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
+      "Undefined label");
+  EXPECT_EQ(
+      platform::ReadProfileValue(directory_.string(), "CONFIGURATION", "Date.ErrorLabel", "x"),
+      "x");
   // A long default is handed back whole as well.
   const std::string longDefault(1000, 'd');
-  EXPECT_EQ(ReadProfileValue(missing, "CONFIGURATION", "Date.ErrorLabel", longDefault),
+  EXPECT_EQ(platform::ReadProfileValue(missing, "CONFIGURATION", "Date.ErrorLabel", longDefault),
             longDefault);
 }
 
 TEST_F(ReadProfileValueTest, AnEmptyValueIsNotTheDefault) {
   const std::string path = WriteIni("[CONFIGURATION]\nDate.ErrorLabel=\n");
-  EXPECT_EQ(ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"), "");
+  EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
+            "");
 }
 
 }  // namespace

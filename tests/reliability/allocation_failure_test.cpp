@@ -1,16 +1,24 @@
 // Memory that runs out inside an exported call, at each of the call's
-// allocations in turn: the host gets Status 2 and ErrorCode -1, no buffer,
-// nothing leaks, and the next call gives its normal result.
+// allocations in turn (those of the C library included, where the probe sees
+// them), for that one allocation or from it on: the host gets Status 2 and
+// ErrorCode -1, no buffer, nothing leaks or is kept, and the next call gives
+// its normal result.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "catalogue_calls.h"
+#include "plugin_library.h"
 #include "support/allocation_probe.h"
 #include "support/staged_plugin.h"
 
@@ -18,6 +26,22 @@ namespace zqw::test {
 namespace {
 
 constexpr std::size_t kNoFailure = 0;
+
+// How memory runs short: for one allocation, or from it on.
+enum class Shortage { kOnce, kFromThereOn };
+constexpr Shortage kShortages[] = {Shortage::kOnce, Shortage::kFromThereOn};
+
+const char* Describe(Shortage shortage) {
+  return shortage == Shortage::kOnce ? " failed" : " and every later one failed";
+}
+
+void FailAt(AllocationProbe& probe, std::size_t failAt, Shortage shortage) {
+  if (shortage == Shortage::kOnce) {
+    probe.FailAllocation(failAt);
+  } else {
+    probe.FailAllocationsFrom(failAt);
+  }
+}
 
 // What one FunctionCall did under the probe.
 struct ProbedCall {
@@ -33,13 +57,14 @@ struct ProbedCall {
 // (kNoFailure: none), as a careful host does: its output variable set
 // beforehand, a buffer handed out released at once.
 ProbedCall CallFailingAt(AllocationProbe& probe, const host::PluginApi& api,
-                         const CatalogueCall& call, std::size_t failAt) {
+                         const CatalogueCall& call, std::size_t failAt,
+                         Shortage shortage = Shortage::kOnce) {
   const std::size_t allocationsBefore = probe.allocations();
   const std::ptrdiff_t liveBefore = probe.live();
   char untouched = 0;
   char* output = &untouched;
   ProbedCall probed;
-  probe.FailAllocation(failAt);
+  FailAt(probe, failAt, shortage);
   probed.status = api.functionCall(call.id.c_str(), call.input.c_str(), &output, &probed.error);
   probed.failed = probe.failed();
   probed.allocations = probe.allocations() - allocationsBefore;
@@ -58,11 +83,11 @@ void ExpectResultOf(const ProbedCall& probed, const CallResult& expected) {
 
 // The host's view of a call that ran out of memory. (No SCOPED_TRACE: its
 // first use allocates for good, which the probe would take for a leak.)
-void ExpectReportedFailure(const ProbedCall& probed, std::size_t failAt) {
+void ExpectReportedFailure(const ProbedCall& probed, std::size_t failAt, Shortage shortage) {
   EXPECT_TRUE(probed.failed) << "allocation " << failAt << " is no longer asked for";
-  EXPECT_EQ(probed.status, ZQW_STATUS_FAILURE) << "allocation " << failAt << " failed";
-  EXPECT_EQ(probed.error, ZQW_ERROR_INTERNAL) << "allocation " << failAt << " failed";
-  EXPECT_FALSE(probed.outputWritten) << "allocation " << failAt << " failed";
+  EXPECT_EQ(probed.status, ZQW_STATUS_FAILURE) << "allocation " << failAt << Describe(shortage);
+  EXPECT_EQ(probed.error, ZQW_ERROR_INTERNAL) << "allocation " << failAt << Describe(shortage);
+  EXPECT_FALSE(probed.outputWritten) << "allocation " << failAt << Describe(shortage);
 }
 
 class AllocationFailure : public ::testing::TestWithParam<std::size_t> {
@@ -86,12 +111,15 @@ TEST_P(AllocationFailure, EachAllocationOfARepeatedCallFailingInTurn) {
   EXPECT_EQ(normal.kept, 0);
   ExpectResultOf(normal, call().expected);
 
-  for (std::size_t failAt = 1; failAt <= normal.allocations; ++failAt) {
-    const ProbedCall probed = CallFailingAt(probe, plugin.api(), call(), failAt);
-    ExpectReportedFailure(probed, failAt);
-    EXPECT_EQ(probed.kept, 0) << "allocation " << failAt << " failed: blocks leaked";
-    EXPECT_EQ(plugin.Call(call().id, call().input), call().expected)
-        << "the call after allocation " << failAt << " failed";
+  for (const Shortage shortage : kShortages) {
+    for (std::size_t failAt = 1; failAt <= normal.allocations; ++failAt) {
+      const ProbedCall probed = CallFailingAt(probe, plugin.api(), call(), failAt, shortage);
+      ExpectReportedFailure(probed, failAt, shortage);
+      EXPECT_EQ(probed.kept, 0) << "allocation " << failAt << Describe(shortage)
+                                << ": blocks leaked";
+      EXPECT_EQ(plugin.Call(call().id, call().input), call().expected)
+          << "the call after allocation " << failAt << Describe(shortage);
+    }
   }
   ReportPoints(call(), "repeated", normal.allocations);
 }
@@ -108,16 +136,23 @@ TEST_P(AllocationFailure, EachAllocationOfAFirstCallFailingInTurn) {
     ExpectResultOf(normal, call().expected);
     allocations = normal.allocations;
   }
+  // The C library's loader keeps a few blocks for good on its first loads and
+  // unloads; once a module has come and gone, it keeps none per module.
+  { const StagedPlugin warmUp(kConfiguredIni); }
 
-  for (std::size_t failAt = 1; failAt <= allocations; ++failAt) {
-    AllocationProbe probe;
-    {
-      const StagedPlugin plugin(kConfiguredIni);
-      ExpectReportedFailure(CallFailingAt(probe, plugin.api(), call(), failAt), failAt);
-      EXPECT_EQ(plugin.Call(call().id, call().input), call().expected)
-          << "the call after allocation " << failAt << " failed";
+  for (const Shortage shortage : kShortages) {
+    for (std::size_t failAt = 1; failAt <= allocations; ++failAt) {
+      AllocationProbe probe;
+      {
+        const StagedPlugin plugin(kConfiguredIni);
+        ExpectReportedFailure(CallFailingAt(probe, plugin.api(), call(), failAt, shortage), failAt,
+                              shortage);
+        EXPECT_EQ(plugin.Call(call().id, call().input), call().expected)
+            << "the call after allocation " << failAt << Describe(shortage);
+      }
+      EXPECT_EQ(probe.live(), 0) << "allocation " << failAt << Describe(shortage)
+                                 << ": blocks outlived the module";
     }
-    EXPECT_EQ(probe.live(), 0) << "allocation " << failAt << " failed: blocks outlived the module";
   }
   ReportPoints(call(), "first", allocations);
 }
@@ -190,6 +225,76 @@ TEST(AllocationFailureOfTheList, ReleasingAndCountingAllocateNothing) {
   EXPECT_EQ(functions, 12);
   EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(live, -(count + 1) - 1) << "the list's entries and array, and the output buffer";
+}
+
+// The probe must see the C library's allocations where it says it does, or
+// the tests above would miss every failure inside the C library.
+TEST(AllocationProbeItself, SeesAndFailsTheCLibrarysAllocations) {
+  if (!AllocationProbe::SeesCLibraryAllocations()) {
+    GTEST_SKIP() << "under a sanitizer, whose allocator keeps malloc, only operator new is probed";
+  }
+  AllocationProbe probe;
+  const char* const text = "C library";
+  char* copy = strdup(text);
+  EXPECT_EQ(probe.allocations(), 1u);
+  std::free(copy);
+  EXPECT_EQ(probe.live(), 0);
+  probe.FailAllocation(1);
+  copy = strdup(text);
+  EXPECT_TRUE(probe.failed());
+  EXPECT_EQ(copy, nullptr);
+  std::free(copy);
+}
+
+// Memory that runs out while the module is loaded by a relative path, at each
+// allocation of the load in turn: a module that loads all the same works out
+// its folder at its first call from the loader's record of it, not from the
+// folder the host is in by then.
+TEST(AllocationFailureAtLoad, TheModuleStillReadsTheIniBesideIt) {
+  namespace fs = std::filesystem;
+  const fs::path root = MakeTemporaryDirectory();
+  fs::create_directories(root / "lib");
+  fs::copy_file(BuiltLibraryPath(), root / "lib" / host::LibraryFileName());
+  std::ofstream(root / "lib" / "ZQWFormattingAPI.ini") << kConfiguredIni;
+  fs::create_directories(root / "elsewhere");
+  std::ofstream(root / "elsewhere" / "ZQWFormattingAPI.ini")
+      << "[CONFIGURATION]\nDate.ErrorLabel=Elsewhere\n";
+  const fs::path saved = fs::current_path();
+  const fs::path relative = fs::path("lib") / host::LibraryFileName();
+
+  std::size_t loadAllocations = 0;
+  {
+    fs::current_path(root);
+    AllocationProbe probe;
+    { const host::PluginLibrary library(relative); }
+    loadAllocations = probe.allocations();
+  }
+  std::size_t loadedDespiteFailure = 0;
+  for (std::size_t failAt = 1; failAt <= loadAllocations; ++failAt) {
+    fs::current_path(root);
+    std::unique_ptr<host::PluginLibrary> library;
+    {
+      AllocationProbe probe;
+      probe.FailAllocation(failAt);
+      try {
+        library = std::make_unique<host::PluginLibrary>(relative);
+      } catch (const std::exception&) {
+        // The loader itself ran out: no module to ask.
+      }
+      if (!probe.failed()) break;
+    }
+    if (library == nullptr) continue;
+    ++loadedDespiteFailure;
+    fs::current_path(root / "elsewhere");
+    EXPECT_EQ(CallThrough(library->api(), "API_DATE_from_JJMMAA_BCD", "320312"),
+              Ok("Date invalide"))
+        << "allocation " << failAt << " of the load failed";
+  }
+  fs::current_path(saved);
+  fs::remove_all(root);
+  EXPECT_GT(loadedDespiteFailure, 0u) << "no failure inside the module's own loading was seen";
+  std::cout << "[ figures  ] loading: " << loadAllocations << " allocation-failure points, "
+            << loadedDespiteFailure << " of them survived by the loader\n";
 }
 
 }  // namespace

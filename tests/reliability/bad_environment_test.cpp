@@ -4,14 +4,18 @@
 // a value, and reads no file but the one beside it.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "catalogue_calls.h"
+#include "config/platform.h"
 #include "plugin_library.h"
 #include "support/staged_plugin.h"
 
@@ -89,6 +94,11 @@ const UnusableIni kUnusableInis[] = {
     // included): this process's own memory at address 0, which is unmapped.
     {"AFileWhoseReadsFail", [](const fs::path& ini) { fs::create_symlink("/proc/self/mem", ini); }},
     {"BinaryGarbage", [](const fs::path& ini) { WriteFile(ini, GarbageWithoutSections(1 << 20)); }},
+    // A device that never ends, and a file of /proc whose size says 0 but
+    // whose reads go on for gigabytes: neither is read without bound.
+    {"ALinkToAnEndlessDevice", [](const fs::path& ini) { fs::create_symlink("/dev/zero", ini); }},
+    {"ALinkToAProcFileWithoutEnd",
+     [](const fs::path& ini) { fs::create_symlink("/proc/self/pagemap", ini); }},
 };
 
 class UnusableIniFile : public ::testing::TestWithParam<UnusableIni> {};
@@ -129,6 +139,40 @@ TEST(GiganticIniFile, AFiftyMegabyteValueIsReadWhole) {
     EXPECT_TRUE(*result.output == label) << "the label differs from the value configured";
   }
   EXPECT_EQ(plugin.Call(kMinSecId, kMinSec), Ok("01:59"));
+}
+
+// Prints how long the first calls took, for the README's figures; the result
+// shows that the file was not read: its first line would configure the label.
+void ExpectDefaultsWithoutReading(const char* what, const StagedPlugin& plugin) {
+  const auto start = std::chrono::steady_clock::now();
+  ExpectDefaults(plugin.api());
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  std::printf("[ figures  ] %s: the defaults in %.2f ms\n", what, took.count());
+}
+
+// A file past the size limit counts as unreadable: every value gives its
+// default, at once, though its first line configures the label.
+TEST(GiganticIniFile, OnePastTheSizeLimitGivesTheDefaults) {
+  // The rest of each file is a hole, which reads as NUL bytes.
+  const std::string configured = "[CONFIGURATION]\nDate.ErrorLabel=Too large\n";
+  {
+    const StagedPlugin plugin;
+    WriteFile(plugin.iniPath(), configured);
+    fs::resize_file(plugin.iniPath(), platform::kMaxIniFileSize);
+    EXPECT_EQ(CallThrough(plugin.api(), kDateOutOfRangeId, kDateOutOfRange), Ok("Too large"))
+        << "a file of exactly the limit is read";
+  }
+  const StagedPlugin plugin;
+  WriteFile(plugin.iniPath(), configured);
+  fs::resize_file(plugin.iniPath(), platform::kMaxIniFileSize + 1);
+  ExpectDefaultsWithoutReading("an INI file one byte past the size limit", plugin);
+}
+
+TEST(GiganticIniFile, AThreeGigabyteSparseFileGivesTheDefaults) {
+  const StagedPlugin plugin;
+  WriteFile(plugin.iniPath(), "[CONFIGURATION]\nDate.ErrorLabel=Sparse\n");
+  fs::resize_file(plugin.iniPath(), std::uintmax_t{3} << 30);
+  ExpectDefaultsWithoutReading("a sparse INI file of 3 GB", plugin);
 }
 
 // Two versions of a file that configures every label and template.
@@ -172,34 +216,25 @@ TEST(IniFileChangedWhileLoaded, AnEmptyValueIsReadAgainUntilItIsFilledIn) {
   EXPECT_EQ(plugin.Call(kDateOutOfRangeId, kDateOutOfRange), Ok("Enfin"));
 }
 
-// The file replaced again and again, the way an editor saves (a new file
-// renamed over the old one) or removed, while threads make their first
-// calls: each module keeps one of the versions, the same for every call.
-TEST(IniFileChangedWhileLoaded, ReplacedWhileThreadsMakeTheirFirstCalls) {
-  constexpr int kRounds = 10;
+// Rounds of a freshly staged module, with `ini` beside it if given, whose
+// first calls come from several threads while `change` alters what lies at
+// the INI file's path again and again: each module keeps one of `versions`,
+// the same for every call.
+void ExpectOneLabelPerModuleWhileTheIniChanges(
+    std::optional<std::string> ini, const std::set<std::string>& versions, int rounds,
+    int callsPerThread, const std::function<void(const StagedPlugin&, int change)>& change) {
   constexpr std::size_t kThreads = 4;
-  constexpr int kCallsPerThread = 200;
-  const std::set<std::string> versions{"Alpha", "Beta", std::string(kUndefinedLabel)};
-  for (int round = 0; round < kRounds; ++round) {
-    const StagedPlugin plugin(IniVersion("Alpha"));
-    const fs::path replacement = plugin.directory() / "replacement.ini";
+  for (int round = 0; round < rounds; ++round) {
+    const StagedPlugin plugin(ini);
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
-      for (int change = 0; !stop.load(); ++change) {
-        if (change % 3 == 2) {
-          std::error_code ignored;
-          fs::remove(plugin.iniPath(), ignored);
-          continue;
-        }
-        WriteFile(replacement, IniVersion(change % 3 == 0 ? "Beta" : "Alpha"));
-        fs::rename(replacement, plugin.iniPath());
-      }
+    std::thread changer([&] {
+      for (int step = round; !stop.load(); ++step) change(plugin, step);
     });
     std::vector<std::set<std::string>> labels(kThreads);
     std::vector<std::thread> callers;
     for (std::size_t t = 0; t < kThreads; ++t) {
       callers.emplace_back([&, t] {
-        for (int i = 0; i < kCallsPerThread; ++i) {
+        for (int i = 0; i < callsPerThread; ++i) {
           const CallResult result = plugin.Call(kDateOutOfRangeId, kDateOutOfRange);
           labels[t].insert(result.output.value_or("(no output)"));
         }
@@ -207,13 +242,109 @@ TEST(IniFileChangedWhileLoaded, ReplacedWhileThreadsMakeTheirFirstCalls) {
     }
     for (auto& caller : callers) caller.join();
     stop = true;
-    writer.join();
+    changer.join();
 
     std::set<std::string> seen;
     for (const auto& threadLabels : labels) seen.insert(threadLabels.begin(), threadLabels.end());
     ASSERT_EQ(seen.size(), 1u) << "round " << round << ": the label changed while loaded";
     EXPECT_EQ(versions.count(*seen.begin()), 1u) << "round " << round << ": " << *seen.begin();
   }
+}
+
+// The file replaced again and again, the way an editor saves (a new file
+// renamed over the old one) or removed, while threads make their first
+// calls.
+TEST(IniFileChangedWhileLoaded, ReplacedWhileThreadsMakeTheirFirstCalls) {
+  ExpectOneLabelPerModuleWhileTheIniChanges(
+      IniVersion("Alpha"), {"Alpha", "Beta", std::string(kUndefinedLabel)}, 10, 200,
+      [](const StagedPlugin& plugin, int change) {
+        if (change % 3 == 2) {
+          std::error_code ignored;
+          fs::remove(plugin.iniPath(), ignored);
+          return;
+        }
+        const fs::path replacement = plugin.directory() / "replacement.ini";
+        WriteFile(replacement, IniVersion(change % 3 == 0 ? "Beta" : "Alpha"));
+        fs::rename(replacement, plugin.iniPath());
+      });
+}
+
+// What may be swapped in at the INI file's path while the module is in use:
+// a pipe, whose plain opening would wait for a writer for ever, a link to a
+// device without end, a link to nowhere, and the real file.
+enum class Swapped { kPipe, kEndlessDevice, kDanglingLink, kFile };
+
+void SwapIn(const fs::path& ini, Swapped what) {
+  const fs::path staged = ini.string() + ".next";
+  std::error_code ignored;
+  fs::remove(staged, ignored);
+  switch (what) {
+    case Swapped::kPipe:
+      ASSERT_EQ(mkfifo(staged.c_str(), 0644), 0);
+      break;
+    case Swapped::kEndlessDevice:
+      fs::create_symlink("/dev/zero", staged);
+      break;
+    case Swapped::kDanglingLink:
+      fs::create_symlink(ini.string() + ".gone", staged);
+      break;
+    case Swapped::kFile:
+      WriteFile(staged, IniVersion("Alpha"));
+      break;
+  }
+  fs::rename(staged, ini);
+}
+
+// Threads make their first calls while the INI file's path turns in a loop
+// into each of the things above: no call waits (a call that did would hang
+// the test until its time runs out) or reads without end, and each module
+// keeps either the file's label or the default.
+TEST(IniFileChangedWhileLoaded, SwappedForPipesAndDevicesWhileThreadsMakeTheirFirstCalls) {
+  ExpectOneLabelPerModuleWhileTheIniChanges(std::nullopt, {"Alpha", std::string(kUndefinedLabel)},
+                                            20, 50, [](const StagedPlugin& plugin, int change) {
+                                              SwapIn(plugin.iniPath(),
+                                                     static_cast<Swapped>(change % 4));
+                                            });
+}
+
+// Sets the process's limit of open files for the scope.
+class FileLimit {
+ public:
+  explicit FileLimit(rlim_t openFiles) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = openFiles;
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~FileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  FileLimit(const FileLimit&) = delete;
+  FileLimit& operator=(const FileLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// The lowest free file descriptor: with the limit set to it, no file opens.
+rlim_t LowestFreeDescriptor() {
+  const int probe = dup(0);
+  close(probe);
+  return static_cast<rlim_t>(probe);
+}
+
+// A process out of file descriptors cannot tell whether the INI file is
+// there: the first calls fail as the host can see, keep nothing, and once a
+// descriptor is free again the file's values come.
+TEST(IniFileUnderScarceResources, NoFileDescriptorLeftFailsTheCallAndKeepsNothing) {
+  const StagedPlugin plugin(IniVersion("Premier"));
+  {
+    const FileLimit noneLeft(LowestFreeDescriptor());
+    for (const auto& [id, input] :
+         {std::pair{kDateOutOfRangeId, kDateOutOfRange}, std::pair{kElapsedTimeId, kElapsedTime}}) {
+      EXPECT_EQ(CallThrough(plugin.api(), id, input), Refused(ZQW_ERROR_INTERNAL)) << id;
+    }
+    EXPECT_EQ(CallThrough(plugin.api(), "API_XX_XX", "0A0B"), Ok("10.11"));
+  }
+  ExpectVersion(plugin, "Premier");
 }
 
 // Restores the current folder on leaving the scope.
@@ -263,6 +394,45 @@ TEST_F(OnlyTheIniBesideTheModule, TheOneNamedAfterTheModuleFile) {
   WriteFile(folder / "my.plugin.ini", IniVersion("Renamed"));
   const host::PluginLibrary plugin(library);
   EXPECT_EQ(CallThrough(plugin.api(), kDateOutOfRangeId, kDateOutOfRange), Ok("Renamed"));
+}
+
+// A module loaded by a path through a linked folder and "..": the loader
+// follows the link before it goes up, and so does the INI file's path, which
+// is not the one the same letters name with "link/.." struck out.
+TEST_F(OnlyTheIniBesideTheModule, ThroughALinkedFolderAndItsParent) {
+  fs::create_directories(root_ / "a");
+  fs::create_directories(root_ / "b" / "c");
+  fs::create_directory_symlink(root_ / "b" / "c", root_ / "a" / "link");
+  StageLibrary(root_ / "b" / "x", host::LibraryFileName().string());
+  WriteFile(root_ / "b" / "x" / "ZQWFormattingAPI.ini", IniVersion("Beside"));
+  fs::create_directories(root_ / "a" / "x");
+  WriteFile(root_ / "a" / "x" / "ZQWFormattingAPI.ini", IniVersion("Struck"));
+  const host::PluginLibrary plugin(root_ / "a" / "link" / ".." / "x" / host::LibraryFileName());
+  EXPECT_EQ(CallThrough(plugin.api(), kDateOutOfRangeId, kDateOutOfRange), Ok("Beside"));
+}
+
+// A module reached through a linked file reads the INI file named after the
+// link, beside the link.
+TEST_F(OnlyTheIniBesideTheModule, ThroughALinkedFileTheOneNamedAfterTheLink) {
+  const fs::path target = StageLibrary(root_ / "store", host::LibraryFileName().string());
+  WriteFile(root_ / "store" / "ZQWFormattingAPI.ini", IniVersion("Target"));
+  fs::create_directories(root_ / "plugins");
+  const fs::path link = root_ / "plugins" / ("diag" + host::LibraryFileName().extension().string());
+  fs::create_symlink(target, link);
+  WriteFile(root_ / "plugins" / "diag.ini", IniVersion("Link"));
+  const host::PluginLibrary plugin(link);
+  EXPECT_EQ(CallThrough(plugin.api(), kDateOutOfRangeId, kDateOutOfRange), Ok("Link"));
+}
+
+// A module file name without a period names no INI file: every value gives
+// its default, whatever INI files lie beside it.
+TEST_F(OnlyTheIniBesideTheModule, NoneForAFileNameWithoutAPeriod) {
+  const fs::path folder = root_ / "module";
+  const fs::path library = StageLibrary(folder, "ZQWFormattingAPI");
+  WriteFile(folder / "ZQWFormattingAPI.ini", IniVersion("Extension"));
+  WriteFile(folder / ".ini", IniVersion("Bare"));
+  const host::PluginLibrary plugin(library);
+  ExpectDefaults(plugin.api());
 }
 
 TEST_F(OnlyTheIniBesideTheModule, FoundAfterTheCurrentFolderChanges) {

@@ -1,13 +1,25 @@
 // Replaces the global operator new and delete family of the executable that
 // links this file: every form allocates with malloc (or aligned_alloc) and
-// releases with free, and reports to the calling thread's probe, if any.
-// The sanitizers still see every block, through malloc and free.
+// releases with free. Without a sanitizer, the malloc family is replaced as
+// well, on top of the C library's own allocator, and the probe is told there,
+// so that an allocation of operator new and one of the C library count alike
+// and once. Under a sanitizer its allocator keeps malloc, so that it still
+// sees every block, and operator new tells the probe.
 
 #include "allocation_probe.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZQW_PROBE_REPLACES_MALLOC 0
+#else
+#define ZQW_PROBE_REPLACES_MALLOC 1
+#endif
 
 namespace zqw::test {
 namespace {
@@ -20,28 +32,41 @@ struct ProbeState {
   std::size_t refusals = 0;
   std::size_t releases = 0;
   std::size_t failAt = 0;  // 0: no allocation is to fail
-  bool failed = false;     // the allocation at failAt was asked for
+  bool failFromThereOn = false;
+  bool failed = false;  // the allocation at failAt was asked for
 };
 
 constinit thread_local ProbeState probe;
 
-// Counts an allocation; false if this is the one to fail.
+// Counts an allocation; false if it is to fail.
 bool AdmitAllocation() {
   if (!probe.active) return true;
   ++probe.allocations;
-  if (probe.allocations != probe.failAt) return true;
+  const bool refused =
+      probe.failAt != 0 && (probe.allocations == probe.failAt ||
+                            (probe.failFromThereOn && probe.allocations > probe.failAt));
+  if (!refused) return true;
   probe.failed = true;
   ++probe.refusals;
   return false;
 }
 
+void CountRelease() {
+  if (probe.active) ++probe.releases;
+}
+
+// Where malloc is replaced, it tells the probe; otherwise operator new does.
+bool AdmitOperatorNew() {
+  return ZQW_PROBE_REPLACES_MALLOC || AdmitAllocation();
+}
+
 void* Allocate(std::size_t size) noexcept {
-  if (!AdmitAllocation()) return nullptr;
+  if (!AdmitOperatorNew()) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-  if (!AdmitAllocation()) return nullptr;
+  if (!AdmitOperatorNew()) return nullptr;
   const auto align = static_cast<std::size_t>(alignment);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t rounded = (size + align - 1) / align * align;
@@ -55,7 +80,7 @@ void* AllocateOrThrow(void* block) {
 
 void Release(void* block) noexcept {
   if (block == nullptr) return;
-  if (probe.active) ++probe.releases;
+  if (!ZQW_PROBE_REPLACES_MALLOC) CountRelease();
   std::free(block);
 }
 
@@ -73,9 +98,19 @@ AllocationProbe::~AllocationProbe() {
   probe = ProbeState{};
 }
 
+bool AllocationProbe::SeesCLibraryAllocations() {
+  return ZQW_PROBE_REPLACES_MALLOC;
+}
+
 void AllocationProbe::FailAllocation(std::size_t n) {
   probe.failAt = n == 0 ? 0 : probe.allocations + n;
+  probe.failFromThereOn = false;
   probe.failed = false;
+}
+
+void AllocationProbe::FailAllocationsFrom(std::size_t n) {
+  FailAllocation(n);
+  probe.failFromThereOn = n != 0;
 }
 
 std::size_t AllocationProbe::allocations() const {
@@ -159,3 +194,82 @@ void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexc
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
   Release(block);
 }
+
+#if ZQW_PROBE_REPLACES_MALLOC
+
+// The malloc family, as the C library documents its replacement: every
+// function allocates with the C library's own allocator under its internal
+// names, which stay reachable when malloc is replaced.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
+
+namespace {
+
+void* Refused() {
+  errno = ENOMEM;
+  return nullptr;
+}
+
+void* Aligned(std::size_t alignment, std::size_t size) {
+  if (!zqw::test::AdmitAllocation()) return Refused();
+  return __libc_memalign(alignment, size);
+}
+
+}  // namespace
+
+void* malloc(std::size_t size) {
+  if (!zqw::test::AdmitAllocation()) return Refused();
+  return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size) {
+  if (!zqw::test::AdmitAllocation()) return Refused();
+  return __libc_calloc(count, size);
+}
+
+// A block moved or resized is one allocation and, once it succeeds, the old
+// block's release; a failure leaves the old block as it was.
+void* realloc(void* block, std::size_t size) {
+  if (block == nullptr) return malloc(size);
+  if (!zqw::test::AdmitAllocation()) return Refused();
+  void* moved = __libc_realloc(block, size);
+  if (moved != nullptr || size == 0) zqw::test::CountRelease();
+  return moved;
+}
+
+void free(void* block) {
+  if (block == nullptr) return;
+  zqw::test::CountRelease();
+  __libc_free(block);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) {
+  return Aligned(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+  return Aligned(alignment, size);
+}
+
+int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
+  void* allocated = Aligned(alignment, size);
+  if (allocated == nullptr) return ENOMEM;
+  *block = allocated;
+  return 0;
+}
+
+void* valloc(std::size_t size) {
+  return Aligned(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), size);
+}
+
+void* pvalloc(std::size_t size) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return Aligned(page, (size + page - 1) / page * page);
+}
+}
+
+#endif

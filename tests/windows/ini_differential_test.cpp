@@ -3,7 +3,7 @@
 // (tests/config/ini_corpus):
 // - FindIniValue, the Linux library's reader, must give the same value or the
 //   default for the same bytes;
-// - platform::ReadProfileString, the DLL's reader, which asks the system's
+// - platform::CopyProfileString, the DLL's copy of a value, which asks the system's
 //   wide-character reader so that it can name any folder, must fill the
 //   buffer exactly as the narrow function does, at any buffer size.
 
@@ -21,7 +21,7 @@
 
 #include "config/ini_corpus.h"
 #include "config/ini_reader.h"
-#include "config/platform.h"
+#include "config/profile_string_win32.h"
 
 namespace zqw {
 namespace {
@@ -134,7 +134,7 @@ TEST(IniDifferential, WideCharacterReaderFillsTheBufferAsTheNarrowFunction) {
     for (const char* defaultValue : {kFirstDefault, kSecondDefault}) {
       const std::size_t length = AskWindows(file, question, defaultValue).size();
       for (const std::uint32_t size : BufferSizes(length, file.contents.size())) {
-        EXPECT_EQ(AskReader(platform::ReadProfileString, file, question, defaultValue, size),
+        EXPECT_EQ(AskReader(platform::CopyProfileString, file, question, defaultValue, size),
                   AskReader(AskNarrowFunction, file, question, defaultValue, size))
             << "buffer of " << size << " bytes";
         ++comparisons;
