@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "windows_1252.h"
 
@@ -234,6 +235,31 @@ bool EqualsIgnoringAsciiCase(Text<Char> a, Text<Char> b) {
   return true;
 }
 
+// Whether the start of a key line or of a key's bare name, without the blanks
+// before it, already shows that the name it gives is not `key`: that name is
+// what comes before the first '=' (or the whole line), trimmed and cut at a
+// NUL. Undecided while the start may still grow into the key followed by
+// blanks and then an '=', a NUL or the line's end. In bytes still to be
+// decoded from UTF-8, a byte of 0x80 or more is part of a character that
+// decides nothing yet.
+template <typename Char>
+bool CannotNameKey(Text<Char> start, Text<Char> key, bool undecodedUtf8) {
+  using Unit = std::make_unsigned_t<Char>;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    const Char c = start[i];
+    if (i >= key.size()) {
+      if (IsBlank(c)) continue;
+      return c != Char{'='} && c != Char{0};
+    }
+    if (c == Char{'='} || c == Char{0}) return true;  // the name ends short of the key
+    if (undecodedUtf8 && (static_cast<Unit>(c) >= 0x80 || static_cast<Unit>(key[i]) >= 0x80)) {
+      return false;
+    }
+    if (AsciiLower(c) != AsciiLower(key[i])) return true;
+  }
+  return false;
+}
+
 std::string ToAnsi(std::string_view value) {
   return std::string(value);
 }
@@ -361,12 +387,18 @@ void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partial
 }
 
 // Outside the section asked, only a header changes anything, and a line
-// whose first character that is not a blank is no '[' is none.
+// whose first character that is not a blank is no '[' is none. Inside it, such
+// a line matters only while it may still name the key asked.
 template <typename Char>
 bool IniValueSearch::CannotMatter(Text<Char> lineStart) const {
-  if (inWantedSection_) return false;
   const Text<Char> trimmed = TrimBlanks(lineStart);
-  return !trimmed.empty() && trimmed.front() != Char{'['};
+  if (trimmed.empty() || trimmed.front() == Char{'['}) return false;
+  if (!inWantedSection_) return true;
+  if constexpr (std::is_same_v<Char, char>) {
+    return CannotNameKey(trimmed, std::string_view(key_), encoding_ == Encoding::kUtf8);
+  } else {
+    return CannotNameKey(trimmed, std::u16string_view(wideKey_), false);
+  }
 }
 
 void IniValueSearch::ReadLine(std::string_view line) {

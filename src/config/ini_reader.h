@@ -9,10 +9,11 @@ namespace zqw {
 // Looks for the value of `key` in `section` while the bytes of an INI file
 // come in, block by block, and reads them the way Windows'
 // GetPrivateProfileStringA reads the same bytes. It keeps the line being read,
-// and only while that line may matter (outside the section asked, only a
-// header does), and nothing before it: its memory grows with the longest line
-// of the section asked, not with the file. It knows its answer as soon as the
-// line that decides it has come, so the rest of the file need not be read.
+// and only while that line may matter (a header, or in the section asked a
+// line that may still name the key asked), and nothing before it: its memory
+// grows with the value found and the longest header, not with the file. It
+// knows its answer as soon as the line that decides it has come, so the rest
+// of the file need not be read.
 // Used where the platform has no INI reader of its own.
 class IniValueSearch {
  public:
