@@ -50,10 +50,10 @@ done
 wait
 
 if [ -s "$stage/failed" ]; then
-  while read -r group rounds; do
-    echo "instruction-counts: the run of $group over $rounds rounds failed:" >&2
-    tail -n 20 "$stage/log.$group.$rounds" >&2
-  done <"$stage/failed"
+  read -r group rounds <"$stage/failed"
+  echo "instruction-counts: $(wc -l <"$stage/failed") run(s) failed; the first," \
+    "$group over $rounds rounds:" >&2
+  tail -n 20 "$stage/log.$group.$rounds" >&2
   exit 1
 fi
 
