@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-# Builds use all of the machine's cores (Ninja's default); tests as many at once.
+# No preset fixes a number of jobs: builds use all of the machine's cores
+# (Ninja's default, or CMAKE_BUILD_PARALLEL_LEVEL), tests run as many at once.
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 run_preset() {
@@ -28,6 +29,9 @@ if grep -q "ERROR OCCURRED" build/bench/smoke-run.txt; then
   echo "test-all: a benchmark's call gave an unexpected result" >&2
   exit 1
 fi
+# The instruction counts too (a few seconds): the script stops on a call that
+# no longer gives its expected result.
+scripts/instruction-counts.sh
 # The Windows DLLs, 32- and 64-bit, cross-built with mingw-w64; their tests
 # run under wine. The ARM Linux libraries, cross-built; their tests run under
 # qemu's user-mode emulators.
