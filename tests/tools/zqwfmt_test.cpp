@@ -421,7 +421,8 @@ class ZqwfmtLogFiles : public ::testing::Test {
     return path;
   }
 
-  const std::filesystem::path directory_ = MakeTemporaryDirectory();
+  const host::TemporaryFolder temporary_;
+  const std::filesystem::path& directory_ = temporary_.path();
 };
 
 TEST_F(ZqwfmtLogFiles, InputFilesAreReadInTurnAndNamedInMessages) {
