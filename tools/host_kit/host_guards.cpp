@@ -46,10 +46,6 @@ EnvironmentGuard::EnvironmentGuard(const char* name) : name_(name) {
   if (const char* value = std::getenv(name)) saved_ = value;
 }
 
-EnvironmentGuard::EnvironmentGuard(const char* name, const char* value) : EnvironmentGuard(name) {
-  Set(value);
-}
-
 EnvironmentGuard::~EnvironmentGuard() {
   Restore();
 }

@@ -29,8 +29,6 @@ class CurrentFolderGuard {
 class EnvironmentGuard {
  public:
   explicit EnvironmentGuard(const char* name);
-  // Sets the variable to `value` for the scope.
-  EnvironmentGuard(const char* name, const char* value);
   ~EnvironmentGuard();
   EnvironmentGuard(const EnvironmentGuard&) = delete;
   EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;

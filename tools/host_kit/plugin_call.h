@@ -1,7 +1,7 @@
 #pragma once
 
 // Calling the plug-in as a careful host does, and keeping what a call gave,
-// for zqwfmt's tests, the benchmarks and the fuzzers alike.
+// for zqwfmt, the tests, the benchmarks and the fuzzers alike.
 
 #include <cstdint>
 #include <optional>
