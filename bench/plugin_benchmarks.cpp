@@ -15,9 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "allocation_probe.h"
+#include "plugin_call.h"
 #include "plugin_library.h"
-#include "support/allocation_probe.h"
-#include "support/staged_plugin.h"
+#include "staged_library.h"
 
 namespace zqw::bench {
 namespace {
@@ -38,7 +39,7 @@ struct WorkloadCall {
   const char* group;
   const char* id;
   const char* input;
-  test::CallResult expected;
+  host::CallResult expected;
 };
 
 constexpr const char* kRefused = "REFUSED";
@@ -46,8 +47,8 @@ constexpr const char* kUnknown = "UNKNOWN";
 constexpr const char* kAll = "ALL";
 
 const std::vector<WorkloadCall>& Workload() {
-  using test::Ok;
-  using test::Refused;
+  using host::Ok;
+  using host::Refused;
   static const std::vector<WorkloadCall> workload{
       {"API2_FORMAT1", "API2_FORMAT1", "0C0B0F", Ok("'0C0B0F'")},
       {"API_XX_XX", "API_XX_XX", "0A0B", Ok("10.11")},
@@ -77,7 +78,7 @@ const std::vector<WorkloadCall>& Workload() {
       {kRefused, "API_MIN_SEC_2OCTETS", "03C", Refused(ZQW_ERROR_BAD_LENGTH)},
       {kRefused, "API_CODE_INJECTEUR", "001", Refused(ZQW_ERROR_BAD_LENGTH)},
 
-      {kUnknown, "API_DATE_from_JJMMAA_HEX", "0C0B0F", test::Unknown()},
+      {kUnknown, "API_DATE_from_JJMMAA_HEX", "0C0B0F", host::Unknown()},
   };
   return workload;
 }
@@ -101,27 +102,18 @@ std::vector<std::string> GroupNames() {
   return names;
 }
 
-test::CallResult CallChecked(const host::PluginApi& api, const WorkloadCall& call) {
-  char* output = nullptr;
-  test::CallResult result;
-  result.status = api.functionCall(call.id, call.input, &output, &result.error);
-  if (output != nullptr) {
-    result.output = std::string(output);
-    api.freeData(&output);
-  }
-  return result;
-}
-
 // A description of the first call whose result differs from the expected one,
 // so that no figure is taken on a path other than the intended one.
 std::optional<std::string> FirstMismatch(const host::PluginApi& api,
                                          std::span<const WorkloadCall> calls) {
   for (const WorkloadCall& call : calls) {
-    const test::CallResult result = CallChecked(api, call);
-    if (result == call.expected) continue;
+    const host::CapturedCall captured = host::CaptureCall(api, call.id, call.input);
+    const host::CallResult& result = captured.result;
+    if (result == call.expected && captured.brokenRule.empty()) continue;
     std::string message =
         std::string(call.id) + "(" + call.input + "): status " + std::to_string(result.status) +
         ", error " + std::to_string(result.error) + ", output " + result.output.value_or("(none)");
+    if (!captured.brokenRule.empty()) message += ", " + captured.brokenRule;
     return message;
   }
   return std::nullopt;
@@ -142,7 +134,7 @@ void RunCalls(benchmark::State& state, const host::PluginApi& api,
     state.SkipWithError(mismatch->c_str());
     return;
   }
-  const test::AllocationProbe probe;  // counts the plug-in's allocations on this thread
+  const host::AllocationProbe probe;  // counts the plug-in's allocations on this thread
   for (auto _ : state) {
     for (const WorkloadCall& call : calls) CallAndRelease(api, call);
   }
@@ -171,7 +163,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   try {
-    const zqw::test::StagedPlugin plugin(zqw::bench::kBenchmarkIni);
+    const zqw::host::StagedLibrary plugin(zqw::bench::kBenchmarkIni);
     zqw::bench::RegisterWorkload(plugin.api());
     benchmark::RunSpecifiedBenchmarks();
   } catch (const std::exception& failure) {

@@ -19,10 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,27 +27,28 @@
 
 #include "ZQWFormattingAPI.h"
 #include "config/ini_reader.h"
+#include "plugin_call.h"
 #include "plugin_library.h"
+#include "staged_library.h"
 
 namespace {
 
 constexpr std::uint8_t kFirstWithIni = 0x80;
 constexpr std::uint8_t kFirstFreeIdentifier = 0xC0;
-// Written before each call, so that an ErrorCode left unwritten shows.
-constexpr std::int32_t kUnwritten = 0x5A5A5A5A;
+
+// The exports of the module linked into the fuzzer.
+constexpr zqw::host::PluginApi kLinkedExports{GetNbFunction, GetFunctionIDList, FreeArray,
+                                              FunctionCall, FreeData};
 
 const std::vector<std::string>& ListedIdentifiers() {
   static const std::vector<std::string> identifiers = [] {
-    char** list = nullptr;
-    std::int32_t count = 0;
-    GetFunctionIDList(&list, &count);
-    if (list == nullptr || count != GetNbFunction() || count == 0) {
+    zqw::host::IdentifierList list = zqw::host::FetchIdentifierList(kLinkedExports);
+    const auto count = static_cast<std::int32_t>(list.identifiers.size());
+    if (!list.handedOut || count != GetNbFunction() || count == 0) {
       std::fputs("broken: GetFunctionIDList and GetNbFunction disagree\n", stderr);
       std::abort();
     }
-    std::vector<std::string> copied(list, list + count);
-    FreeArray(&list, count);
-    return copied;
+    return std::move(list.identifiers);
   }();
   return identifiers;
 }
@@ -74,40 +72,24 @@ std::string UpToNul(std::string_view bytes) {
   return std::string(bytes.substr(0, bytes.find('\0')));
 }
 
-struct Result {
-  std::int32_t status;
-  std::int32_t error;
-  std::string output;  // empty unless Status 0
+using zqw::host::CallResult;
 
-  bool operator==(const Result&) const = default;
-};
-
-// The exports of the module linked into the fuzzer, or of a loaded copy.
-struct Exports {
-  std::int32_t(ZQW_CALL* functionCall)(const char*, const char*, char**, std::int32_t*);
-  void(ZQW_CALL* freeData)(char**);
-};
-
-constexpr Exports kLinkedExports{FunctionCall, FreeData};
-
-Result CallAndCheck(const Exports& exports, const std::string& id, const std::string& input) {
-  char untouched = 0;
-  char* output = &untouched;
-  std::int32_t error = kUnwritten;
-  const std::int32_t status = exports.functionCall(id.c_str(), input.c_str(), &output, &error);
-  Result result{status, error, {}};
+// The call, checked: the ErrorCode starts as the kit's -100, which belongs to
+// no Status, so that an ErrorCode left unwritten shows.
+CallResult CallAndCheck(const zqw::host::PluginApi& exports, const std::string& id,
+                        const std::string& input) {
+  const zqw::host::CapturedCall call = zqw::host::CaptureCall(exports, id, input);
+  // Reading the buffer to its NUL runs past it, for AddressSanitizer to see,
+  // if the NUL is missing.
+  Require(call.brokenRule.empty(), call.brokenRule.c_str(), id, input);
+  const std::int32_t status = call.result.status;
+  const std::int32_t error = call.result.error;
   switch (status) {
     case ZQW_STATUS_OK:
       Require(error == ZQW_ERROR_NONE, "Status 0 without ErrorCode 0", id, input);
-      Require(output != &untouched && output != nullptr, "Status 0 without a buffer", id, input);
-      // Reading to the NUL runs past the buffer, for AddressSanitizer to see,
-      // if the NUL is missing.
-      result.output.assign(output, std::strlen(output));
-      exports.freeData(&output);
       break;
     case ZQW_STATUS_UNKNOWN_FUNCTION:
       Require(error == ZQW_ERROR_UNKNOWN_FUNCTION, "Status 1 without ErrorCode 67", id, input);
-      Require(output == &untouched, "Status 1 wrote the output pointer", id, input);
       Require(!IsListed(id), "a listed identifier is unknown", id, input);
       break;
     case ZQW_STATUS_FAILURE:
@@ -116,7 +98,6 @@ Result CallAndCheck(const Exports& exports, const std::string& id, const std::st
       // argument is null, so -2 cannot be right either.
       Require(error == ZQW_ERROR_BAD_LENGTH || error == ZQW_ERROR_UNREADABLE_FIELD,
               "Status 2 without ErrorCode -3 or -4", id, input);
-      Require(output == &untouched, "Status 2 wrote the output pointer", id, input);
       break;
     default:
       Require(false, "a Status other than 0, 1 and 2", id, input);
@@ -124,20 +105,15 @@ Result CallAndCheck(const Exports& exports, const std::string& id, const std::st
   if (status != ZQW_STATUS_UNKNOWN_FUNCTION) {
     Require(IsListed(id), "an identifier not listed was run", id, input);
   }
-  return result;
+  return call.result;
 }
 
 // A folder of its own for the loaded copies and their INI file, made once.
 const std::filesystem::path& StagingFolder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zqw_fuzz_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("cannot make the staging folder");
-      std::abort();
-    }
-    std::filesystem::copy_file(ZQW_PLUGIN_PATH,
-                               std::filesystem::path(pattern) / "ZQWFormattingAPI.so");
-    return std::filesystem::path(pattern);
+    std::filesystem::path made = zqw::host::MakeTemporaryDirectory();
+    zqw::host::StageLibraryCopy(made, zqw::host::LibraryFileName(), ZQW_PLUGIN_PATH);
+    return made;
   }();
   return folder;
 }
@@ -170,20 +146,17 @@ bool LooksLikeADate(const std::string& text) {
 // output itself.
 void CallWithIni(const std::string& id, const std::string& input, std::string_view ini) {
   const std::filesystem::path folder = StagingFolder();
-  {
-    std::ofstream file(folder / "ZQWFormattingAPI.ini", std::ios::binary | std::ios::trunc);
-    file.write(ini.data(), static_cast<std::streamsize>(ini.size()));
-  }
-  const zqw::host::PluginLibrary library(folder / "ZQWFormattingAPI.so");
-  const Exports exports{library.api().functionCall, library.api().freeData};
-  const Result first = CallAndCheck(exports, id, input);
-  Require(CallAndCheck(exports, id, input) == first, "the same call gave another result", id,
+  zqw::host::WriteIniBeside(folder, ini);
+  const zqw::host::PluginLibrary library(folder / zqw::host::LibraryFileName());
+  const CallResult first = CallAndCheck(library.api(), id, input);
+  Require(CallAndCheck(library.api(), id, input) == first, "the same call gave another result", id,
           input);
   if (first.status != ZQW_STATUS_OK) return;
   if (IsDateFunction(id)) {
     const std::string label =
         zqw::FindIniValue(ini, "CONFIGURATION", "Date.ErrorLabel").value_or("Undefined label");
-    Require(first.output == label || LooksLikeADate(first.output),
+    const std::string output = first.output.value_or("");
+    Require(output == label || LooksLikeADate(output),
             "a date function gave neither a date nor the label", id, input);
   } else if (id.starts_with("API_TEMPS_") || id == "API_MIN_SEC_2OCTETS") {
     const std::optional<std::string> configured = zqw::FindIniValue(ini, id, "Label");
@@ -220,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = id.size() < bytes.size() ? UpToNul(bytes.substr(id.size() + 1)) : std::string();
   }
 
-  const Result first = CallAndCheck(kLinkedExports, id, input);
+  const CallResult first = CallAndCheck(kLinkedExports, id, input);
   // Nothing of a call outlives it but what the module read from its INI
   // file, so the same call gives the same result again.
   Require(CallAndCheck(kLinkedExports, id, input) == first, "the same call gave another result", id,

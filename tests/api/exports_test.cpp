@@ -25,14 +25,10 @@ class Exports : public ::testing::Test {
   const host::PluginApi& api() const { return library_->api(); }
 
   std::vector<std::string> ListIdentifiers() const {
-    char** list = nullptr;
-    std::int32_t count = -1;
-    api().getFunctionIdList(&list, &count);
-    EXPECT_NE(list, nullptr);
-    std::vector<std::string> ids(list, list + count);
-    api().freeArray(&list, count);
-    EXPECT_EQ(list, nullptr);
-    return ids;
+    const host::IdentifierList list = host::FetchIdentifierList(api());
+    EXPECT_TRUE(list.handedOut);
+    EXPECT_TRUE(list.pointerCleared);
+    return list.identifiers;
   }
 
   static host::PluginLibrary* library_;

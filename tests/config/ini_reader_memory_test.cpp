@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/ini_reader.h"
-#include "support/allocation_probe.h"
+#include "allocation_probe.h"
 
 namespace zqw {
 namespace {
@@ -33,7 +33,7 @@ TEST(IniValueSearchMemory, PassesOverLongLinesThatCannotGiveTheValue) {
        }) {
     IniValueSearch search("S", "k");
     search.Feed(line.start);
-    const test::AllocationProbe probe;
+    const host::AllocationProbe probe;
     for (int i = 0; i < kBlocks; ++i) search.Feed(block);
     EXPECT_EQ(probe.allocations(), 0u) << line.what;
     search.Feed(line.end);
@@ -46,7 +46,7 @@ TEST(IniValueSearchMemory, KeepsTheLineOfTheValueAsked) {
   const std::string block(64 * 1024, 'x');
   IniValueSearch search("S", "k");
   search.Feed("[S]\n k  =");
-  const test::AllocationProbe probe;
+  const host::AllocationProbe probe;
   for (int i = 0; i < kBlocks; ++i) search.Feed(block);
   EXPECT_GT(probe.allocations(), 0u);
   search.Feed("\n");

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "host_guards.h"
 #include "plugin_library.h"
 #include "support/staged_plugin.h"
 
@@ -14,43 +14,23 @@ namespace {
 
 constexpr const char* kIni = "[CONFIGURATION]\nDate.ErrorLabel=Date invalide\n";
 
-// Changes the process's current folder for the scope.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::filesystem::path& path)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  ~CurrentDirectory() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
-
 // Day 32: the label takes the date's place.
 std::string OutOfRangeDate(const host::PluginLibrary& library) {
-  char* output = nullptr;
-  std::int32_t error = 0;
-  const auto status =
-      library.api().functionCall("API_DATE_from_JJMMAA_BCD", "320312", &output, &error);
-  if (status != ZQW_STATUS_OK) return "status " + std::to_string(status);
-  std::string text(output);
-  library.api().freeData(&output);
-  return text;
+  const CallResult result = CallThrough(library.api(), "API_DATE_from_JJMMAA_BCD", "320312");
+  if (result.status != ZQW_STATUS_OK) return "status " + std::to_string(result.status);
+  return result.output.value_or("");
 }
 
 class LibraryIni : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    root_ = MakeTemporaryDirectory();
-    std::filesystem::create_directories(root_ / "lib");
-    std::filesystem::copy_file(BuiltLibraryPath(), root_ / "lib" / host::LibraryFileName());
-    std::ofstream(root_ / "lib" / "ZQWFormattingAPI.ini", std::ios::binary) << kIni;
+    host::StageLibraryCopy(root_ / "lib");
+    host::WriteIniBeside(root_ / "lib", kIni);
     std::filesystem::create_directories(root_ / "elsewhere");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
-  std::filesystem::path root_;
+  const host::TemporaryFolder temporary_;
+  const std::filesystem::path& root_ = temporary_.path();
 };
 
 TEST_P(LibraryIni, IsFoundBesideALibraryLoadedByARelativePath) {
@@ -61,11 +41,11 @@ TEST_P(LibraryIni, IsFoundBesideALibraryLoadedByARelativePath) {
       std::filesystem::relative(root_ / "lib" / host::LibraryFileName(), runFolder);
   std::unique_ptr<host::PluginLibrary> library;
   {
-    const CurrentDirectory loadingFrom(runFolder);
+    const host::CurrentFolderGuard loadingFrom(runFolder);
     library = std::make_unique<host::PluginLibrary>(libraryPath);
   }
   // The first call, which reads the INI file, comes from another folder.
-  const CurrentDirectory callingFrom(root_ / "elsewhere");
+  const host::CurrentFolderGuard callingFrom(root_ / "elsewhere");
   EXPECT_EQ(OutOfRangeDate(*library), "Date invalide") << "loaded as " << libraryPath;
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "config/platform.h"
@@ -16,16 +15,12 @@ namespace {
 
 class ReadProfileValueTest : public ::testing::Test {
  protected:
-  void SetUp() override { directory_ = test::MakeTemporaryDirectory(); }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
   std::string WriteIni(const std::string& contents) {
-    const auto path = directory_ / "ZQWFormattingAPI.ini";
-    std::ofstream(path, std::ios::binary) << contents;
-    return path.string();
+    return host::WriteIniBeside(directory_, contents).string();
   }
 
-  std::filesystem::path directory_;
+  const host::TemporaryFolder temporary_;
+  const std::filesystem::path& directory_ = temporary_.path();
 };
 
 TEST_F(ReadProfileValueTest, ReturnsValuesWholeWhateverTheirLength) {

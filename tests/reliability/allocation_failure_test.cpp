@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "allocation_probe.h"
 #include "catalogue_calls.h"
+#include "host_guards.h"
 #include "plugin_library.h"
-#include "support/allocation_probe.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {
@@ -35,7 +35,7 @@ const char* Describe(Shortage shortage) {
   return shortage == Shortage::kOnce ? " failed" : " and every later one failed";
 }
 
-void FailAt(AllocationProbe& probe, std::size_t failAt, Shortage shortage) {
+void FailAt(host::AllocationProbe& probe, std::size_t failAt, Shortage shortage) {
   if (shortage == Shortage::kOnce) {
     probe.FailAllocation(failAt);
   } else {
@@ -56,21 +56,21 @@ struct ProbedCall {
 // Calls FunctionCall with the `failAt`-th allocation of the call failing
 // (kNoFailure: none), as a careful host does: its output variable set
 // beforehand, a buffer handed out released at once.
-ProbedCall CallFailingAt(AllocationProbe& probe, const host::PluginApi& api,
+ProbedCall CallFailingAt(host::AllocationProbe& probe, const host::PluginApi& api,
                          const CatalogueCall& call, std::size_t failAt,
                          Shortage shortage = Shortage::kOnce) {
   const std::size_t allocationsBefore = probe.allocations();
   const std::ptrdiff_t liveBefore = probe.live();
-  char untouched = 0;
-  char* output = &untouched;
+  host::OutputSlot output;
   ProbedCall probed;
   FailAt(probe, failAt, shortage);
-  probed.status = api.functionCall(call.id.c_str(), call.input.c_str(), &output, &probed.error);
+  probed.status =
+      api.functionCall(call.id.c_str(), call.input.c_str(), output.address(), &probed.error);
   probed.failed = probe.failed();
   probed.allocations = probe.allocations() - allocationsBefore;
   probe.FailAllocation(kNoFailure);
-  probed.outputWritten = output != &untouched;
-  if (probed.outputWritten) api.freeData(&output);
+  probed.outputWritten = output.written();
+  output.Release(api);
   probed.kept = probe.live() - liveBefore;
   return probed;
 }
@@ -106,7 +106,7 @@ class AllocationFailure : public ::testing::TestWithParam<std::size_t> {
 TEST_P(AllocationFailure, EachAllocationOfARepeatedCallFailingInTurn) {
   const StagedPlugin plugin(kConfiguredIni);
   ASSERT_EQ(plugin.Call(call().id, call().input), call().expected);
-  AllocationProbe probe;
+  host::AllocationProbe probe;
   const ProbedCall normal = CallFailingAt(probe, plugin.api(), call(), kNoFailure);
   EXPECT_EQ(normal.kept, 0);
   ExpectResultOf(normal, call().expected);
@@ -131,7 +131,7 @@ TEST_P(AllocationFailure, EachAllocationOfAFirstCallFailingInTurn) {
   std::size_t allocations = 0;
   {
     const StagedPlugin plugin(kConfiguredIni);
-    AllocationProbe probe;
+    host::AllocationProbe probe;
     const ProbedCall normal = CallFailingAt(probe, plugin.api(), call(), kNoFailure);
     ExpectResultOf(normal, call().expected);
     allocations = normal.allocations;
@@ -142,7 +142,7 @@ TEST_P(AllocationFailure, EachAllocationOfAFirstCallFailingInTurn) {
 
   for (const Shortage shortage : kShortages) {
     for (std::size_t failAt = 1; failAt <= allocations; ++failAt) {
-      AllocationProbe probe;
+      host::AllocationProbe probe;
       {
         const StagedPlugin plugin(kConfiguredIni);
         ExpectReportedFailure(CallFailingAt(probe, plugin.api(), call(), failAt, shortage), failAt,
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFunction, AllocationFailure,
 TEST(AllocationFailureOfTheList, EachAllocationOfGetFunctionIdListFailingInTurn) {
   const StagedPlugin plugin;
   const host::PluginApi& api = plugin.api();
-  AllocationProbe probe;
+  host::AllocationProbe probe;
   std::size_t allocations = 0;
   {
     char** list = nullptr;
@@ -215,7 +215,7 @@ TEST(AllocationFailureOfTheList, ReleasingAndCountingAllocateNothing) {
   std::ptrdiff_t live = 0;
   std::int32_t functions = 0;
   {
-    AllocationProbe probe;
+    host::AllocationProbe probe;
     functions = api.getNbFunction();
     api.freeArray(&list, count);
     api.freeData(&output);
@@ -230,10 +230,10 @@ TEST(AllocationFailureOfTheList, ReleasingAndCountingAllocateNothing) {
 // The probe must see the C library's allocations where it says it does, or
 // the tests above would miss every failure inside the C library.
 TEST(AllocationProbeItself, SeesAndFailsTheCLibrarysAllocations) {
-  if (!AllocationProbe::SeesCLibraryAllocations()) {
+  if (!host::AllocationProbe::SeesCLibraryAllocations()) {
     GTEST_SKIP() << "under a sanitizer, whose allocator keeps malloc, only operator new is probed";
   }
-  AllocationProbe probe;
+  host::AllocationProbe probe;
   const char* const text = "C library";
   char* copy = strdup(text);
   EXPECT_EQ(probe.allocations(), 1u);
@@ -252,20 +252,19 @@ TEST(AllocationProbeItself, SeesAndFailsTheCLibrarysAllocations) {
 // folder the host is in by then.
 TEST(AllocationFailureAtLoad, TheModuleStillReadsTheIniBesideIt) {
   namespace fs = std::filesystem;
-  const fs::path root = MakeTemporaryDirectory();
-  fs::create_directories(root / "lib");
-  fs::copy_file(BuiltLibraryPath(), root / "lib" / host::LibraryFileName());
-  std::ofstream(root / "lib" / "ZQWFormattingAPI.ini") << kConfiguredIni;
+  const host::TemporaryFolder temporary;
+  const fs::path& root = temporary.path();
+  host::StageLibraryCopy(root / "lib");
+  host::WriteIniBeside(root / "lib", kConfiguredIni);
   fs::create_directories(root / "elsewhere");
-  std::ofstream(root / "elsewhere" / "ZQWFormattingAPI.ini")
-      << "[CONFIGURATION]\nDate.ErrorLabel=Elsewhere\n";
-  const fs::path saved = fs::current_path();
+  host::WriteIniBeside(root / "elsewhere", "[CONFIGURATION]\nDate.ErrorLabel=Elsewhere\n");
+  const host::CurrentFolderGuard guard;
   const fs::path relative = fs::path("lib") / host::LibraryFileName();
 
   std::size_t loadAllocations = 0;
   {
     fs::current_path(root);
-    AllocationProbe probe;
+    host::AllocationProbe probe;
     { const host::PluginLibrary library(relative); }
     loadAllocations = probe.allocations();
   }
@@ -274,7 +273,7 @@ TEST(AllocationFailureAtLoad, TheModuleStillReadsTheIniBesideIt) {
     fs::current_path(root);
     std::unique_ptr<host::PluginLibrary> library;
     {
-      AllocationProbe probe;
+      host::AllocationProbe probe;
       probe.FailAllocation(failAt);
       try {
         library = std::make_unique<host::PluginLibrary>(relative);
@@ -290,8 +289,6 @@ TEST(AllocationFailureAtLoad, TheModuleStillReadsTheIniBesideIt) {
               Ok("Date invalide"))
         << "allocation " << failAt << " of the load failed";
   }
-  fs::current_path(saved);
-  fs::remove_all(root);
   EXPECT_GT(loadedDespiteFailure, 0u) << "no failure inside the module's own loading was seen";
   std::cout << "[ figures  ] loading: " << loadAllocations << " allocation-failure points, "
             << loadedDespiteFailure << " of them survived by the loader\n";

@@ -25,6 +25,7 @@
 
 #include "catalogue_calls.h"
 #include "config/platform.h"
+#include "host_guards.h"
 #include "plugin_library.h"
 #include "support/staged_plugin.h"
 
@@ -347,39 +348,18 @@ TEST(IniFileUnderScarceResources, NoFileDescriptorLeftFailsTheCallAndKeepsNothin
   ExpectVersion(plugin, "Premier");
 }
 
-// Restores the current folder on leaving the scope.
-class CurrentFolderGuard {
- public:
-  CurrentFolderGuard() : saved_(fs::current_path()) {}
-  ~CurrentFolderGuard() { fs::current_path(saved_); }
-  CurrentFolderGuard(const CurrentFolderGuard&) = delete;
-  CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
-
- private:
-  fs::path saved_;
-};
-
 class OnlyTheIniBesideTheModule : public ::testing::Test {
  protected:
-  void SetUp() override { root_ = MakeTemporaryDirectory(); }
-  void TearDown() override { fs::remove_all(root_); }
-
-  // The built library copied to `folder` (made if needed) as `fileName`.
-  fs::path StageLibrary(const fs::path& folder, const std::string& fileName) {
-    fs::create_directories(folder);
-    fs::copy_file(BuiltLibraryPath(), folder / fileName);
-    return folder / fileName;
-  }
-
-  fs::path root_;
+  const host::TemporaryFolder temporary_;
+  const fs::path& root_ = temporary_.path();
 };
 
 TEST_F(OnlyTheIniBesideTheModule, NotTheOneInTheCurrentOrTheParentFolder) {
   WriteFile(root_ / "ZQWFormattingAPI.ini", IniVersion("Parent"));
   fs::create_directory(root_ / "current");
   WriteFile(root_ / "current" / "ZQWFormattingAPI.ini", IniVersion("Current"));
-  const fs::path library = StageLibrary(root_ / "module", host::LibraryFileName().string());
-  const CurrentFolderGuard guard;
+  const fs::path library = host::StageLibraryCopy(root_ / "module");
+  const host::CurrentFolderGuard guard;
   fs::current_path(root_ / "current");
   const host::PluginLibrary plugin(library);
   ExpectDefaults(plugin.api());
@@ -388,7 +368,7 @@ TEST_F(OnlyTheIniBesideTheModule, NotTheOneInTheCurrentOrTheParentFolder) {
 TEST_F(OnlyTheIniBesideTheModule, TheOneNamedAfterTheModuleFile) {
   const fs::path folder = root_ / "module";
   const fs::path library =
-      StageLibrary(folder, "my.plugin" + host::LibraryFileName().extension().string());
+      host::StageLibraryCopy(folder, "my.plugin" + host::LibraryFileName().extension().string());
   WriteFile(folder / "ZQWFormattingAPI.ini", IniVersion("Original"));
   WriteFile(folder / "my.ini", IniVersion("Short"));
   WriteFile(folder / "my.plugin.ini", IniVersion("Renamed"));
@@ -403,7 +383,7 @@ TEST_F(OnlyTheIniBesideTheModule, ThroughALinkedFolderAndItsParent) {
   fs::create_directories(root_ / "a");
   fs::create_directories(root_ / "b" / "c");
   fs::create_directory_symlink(root_ / "b" / "c", root_ / "a" / "link");
-  StageLibrary(root_ / "b" / "x", host::LibraryFileName().string());
+  host::StageLibraryCopy(root_ / "b" / "x");
   WriteFile(root_ / "b" / "x" / "ZQWFormattingAPI.ini", IniVersion("Beside"));
   fs::create_directories(root_ / "a" / "x");
   WriteFile(root_ / "a" / "x" / "ZQWFormattingAPI.ini", IniVersion("Struck"));
@@ -414,7 +394,7 @@ TEST_F(OnlyTheIniBesideTheModule, ThroughALinkedFolderAndItsParent) {
 // A module reached through a linked file reads the INI file named after the
 // link, beside the link.
 TEST_F(OnlyTheIniBesideTheModule, ThroughALinkedFileTheOneNamedAfterTheLink) {
-  const fs::path target = StageLibrary(root_ / "store", host::LibraryFileName().string());
+  const fs::path target = host::StageLibraryCopy(root_ / "store");
   WriteFile(root_ / "store" / "ZQWFormattingAPI.ini", IniVersion("Target"));
   fs::create_directories(root_ / "plugins");
   const fs::path link = root_ / "plugins" / ("diag" + host::LibraryFileName().extension().string());
@@ -428,7 +408,7 @@ TEST_F(OnlyTheIniBesideTheModule, ThroughALinkedFileTheOneNamedAfterTheLink) {
 // its default, whatever INI files lie beside it.
 TEST_F(OnlyTheIniBesideTheModule, NoneForAFileNameWithoutAPeriod) {
   const fs::path folder = root_ / "module";
-  const fs::path library = StageLibrary(folder, "ZQWFormattingAPI");
+  const fs::path library = host::StageLibraryCopy(folder, "ZQWFormattingAPI");
   WriteFile(folder / "ZQWFormattingAPI.ini", IniVersion("Extension"));
   WriteFile(folder / ".ini", IniVersion("Bare"));
   const host::PluginLibrary plugin(library);
@@ -436,11 +416,11 @@ TEST_F(OnlyTheIniBesideTheModule, NoneForAFileNameWithoutAPeriod) {
 }
 
 TEST_F(OnlyTheIniBesideTheModule, FoundAfterTheCurrentFolderChanges) {
-  StageLibrary(root_ / "module", host::LibraryFileName().string());
+  host::StageLibraryCopy(root_ / "module");
   WriteFile(root_ / "module" / "ZQWFormattingAPI.ini", IniVersion("Beside"));
   fs::create_directory(root_ / "elsewhere");
   WriteFile(root_ / "elsewhere" / "ZQWFormattingAPI.ini", IniVersion("Elsewhere"));
-  const CurrentFolderGuard guard;
+  const host::CurrentFolderGuard guard;
   fs::current_path(root_);
   // Loaded by a relative path, then the host moves to another folder before
   // its first call.

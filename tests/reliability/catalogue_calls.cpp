@@ -47,21 +47,20 @@ std::span<const CatalogueCall> ConfiguredCalls() {
 }
 
 std::string CheckIdentifierList(const host::PluginApi& api) {
-  char** list = nullptr;
-  std::int32_t count = -1;
-  api.getFunctionIdList(&list, &count);
-  if (list == nullptr) return "GetFunctionIDList handed out no list";
+  const host::IdentifierList list = host::FetchIdentifierList(api);
+  if (!list.handedOut) return "GetFunctionIDList handed out no list";
   const auto& expected = kListedIdentifiers;
+  const auto count = static_cast<std::int32_t>(list.identifiers.size());
   std::ostringstream wrong;
   if (count != api.getNbFunction() || count != static_cast<std::int32_t>(expected.size())) {
     wrong << "GetFunctionIDList gave " << count << " identifiers, GetNbFunction "
           << api.getNbFunction();
   } else {
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      if (list[i] != expected[i]) wrong << "identifier " << i << " is " << list[i] << "; ";
+      const std::string& listed = list.identifiers[i];
+      if (listed != expected[i]) wrong << "identifier " << i << " is " << listed << "; ";
     }
   }
-  api.freeArray(&list, count);
   return wrong.str();
 }
 

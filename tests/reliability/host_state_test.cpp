@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <locale>
 #include <optional>
 #include <string>
 
 #include "catalogue_calls.h"
+#include "host_guards.h"
 
 namespace zqw::test {
 namespace {
@@ -27,26 +25,6 @@ class GroupingNumpunct : public std::numpunct<char> {
   char do_decimal_point() const override { return ','; }
 };
 
-// Sets an environment variable for the scope, and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
-
 class HostState : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,31 +32,28 @@ class HostState : public ::testing::Test {
         std::locale::global(std::locale(std::locale::classic(), new GroupingNumpunct));
     if (const char* current = std::setlocale(LC_ALL, nullptr)) previousCLocale_ = current;
     std::setlocale(LC_ALL, "C.UTF-8");
-    decoyFolder_ = MakeTemporaryDirectory();
     // An INI file where a module that looked in the current folder would find it.
-    std::ofstream(decoyFolder_ / "ZQWFormattingAPI.ini")
-        << "[CONFIGURATION]\nDate.ErrorLabel=from the current folder\n";
-    previousFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(decoyFolder_);
+    host::WriteIniBeside(decoyFolder_.path(),
+                         "[CONFIGURATION]\nDate.ErrorLabel=from the current folder\n");
+    inDecoyFolder_.emplace(decoyFolder_.path());
   }
 
   void TearDown() override {
-    std::filesystem::current_path(previousFolder_);
-    std::filesystem::remove_all(decoyFolder_);
+    inDecoyFolder_.reset();
     std::setlocale(LC_ALL, previousCLocale_.c_str());
     std::locale::global(previousLocale_);
   }
 
   std::locale previousLocale_;
   std::string previousCLocale_ = "C";
-  std::filesystem::path decoyFolder_;
-  std::filesystem::path previousFolder_;
+  const host::TemporaryFolder decoyFolder_;
+  std::optional<host::CurrentFolderGuard> inDecoyFolder_;
 };
 
 TEST_F(HostState, ChangesNoOutput) {
   // A zone far from UTC with daylight saving in its history.
-  const ScopedEnvironment zone("TZ", "Pacific/Apia");
-  tzset();
+  const host::TimeZoneGuard zone;
+  zone.Use("Pacific/Apia");
   const StagedPlugin plugin(kConfiguredIni);
   for (const CatalogueCall& call : ConfiguredCalls()) {
     EXPECT_EQ(plugin.Call(call.id, call.input), call.expected)

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -46,12 +45,8 @@ void CallEverything(const host::PluginApi& api) {
 class StagedLibraryFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(BuiltLibraryPath(), library_);
-    std::ofstream(directory_ / "ZQWFormattingAPI.ini", std::ios::binary) << kConfiguredIni;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    library_ = host::StageLibraryCopy(directory_.path());
+    host::WriteIniBeside(directory_.path(), kConfiguredIni);
   }
 
   void LoadCallUnload() const {
@@ -59,8 +54,8 @@ class StagedLibraryFile : public ::testing::Test {
     CallEverything(plugin.api());
   }
 
-  const std::filesystem::path directory_ = MakeTemporaryDirectory();
-  const std::filesystem::path library_ = directory_ / host::LibraryFileName();
+  const host::TemporaryFolder directory_;
+  std::filesystem::path library_;
 };
 
 // Fails, with the figures, if the process holds more after `rounds` rounds

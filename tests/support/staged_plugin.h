@@ -1,32 +1,30 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
+// The GoogleTest layer over the host kit: the rules every call must keep
+// checked on each call, tables of cases, and suites that share one staged
+// plug-in.
+
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "plugin_call.h"
 #include "plugin_library.h"
+#include "staged_library.h"
 
 namespace zqw::test {
 
-// What one FunctionCall gave: the output only with Status 0.
-struct CallResult {
-  std::int32_t status = -100;
-  std::int32_t error = -100;
-  std::optional<std::string> output;
-
-  friend bool operator==(const CallResult&, const CallResult&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const CallResult& result);
-};
-
-// Expected results, written as the tables of cases read.
-CallResult Ok(std::string output);
-CallResult Refused(std::int32_t error);  // Status 2, no output
-CallResult Unknown();                    // Status 1, ErrorCode 67
+// The kit's words, as the tests write them.
+using host::BuiltLibraryPath;
+using host::CallResult;
+using host::MakeTemporaryDirectory;
+using host::Ok;
+using host::Refused;
+using host::Unknown;
 
 // Calls FunctionCall through `api` as a careful host does, releases the
 // buffer, and adds a test failure if the call broke the rules every call must
@@ -34,27 +32,24 @@ CallResult Unknown();                    // Status 1, ErrorCode 67
 // untouched otherwise.
 CallResult CallThrough(const host::PluginApi& api, std::string_view id, std::string_view input);
 
-// The built plug-in, copied into a temporary folder of its own and loaded
-// from there, with `ini` (when given) beside it as ZQWFormattingAPI.ini. Each
-// instance is a separate module with its own cached labels and templates.
-class StagedPlugin {
+// The kit's staged plug-in, each call checked by CallThrough.
+class StagedPlugin : public host::StagedLibrary {
  public:
-  explicit StagedPlugin(std::optional<std::string_view> ini = std::nullopt);
-  ~StagedPlugin();
-  StagedPlugin(const StagedPlugin&) = delete;
-  StagedPlugin& operator=(const StagedPlugin&) = delete;
+  using StagedLibrary::StagedLibrary;
 
-  const host::PluginApi& api() const { return library_->api(); }
-  const std::filesystem::path& directory() const { return directory_; }
-  std::filesystem::path iniPath() const;
-
-  // CallThrough on this plug-in.
   CallResult Call(std::string_view id, std::string_view input) const;
-
- private:
-  std::filesystem::path directory_;
-  std::unique_ptr<host::PluginLibrary> library_;
 };
+
+// One row of a table of cases: a call and what it must give.
+struct Case {
+  std::string_view function;
+  std::string_view input;
+  CallResult expected;
+};
+
+// Makes every row's call on `plugin` and adds a test failure for each result
+// that is not the row's.
+void ExpectCases(const StagedPlugin& plugin, std::initializer_list<Case> cases);
 
 // One row of a table of cases for one function: an input and what the call
 // must give.
@@ -68,10 +63,26 @@ struct InputCase {
 void ExpectCases(const StagedPlugin& plugin, std::string_view id,
                  std::initializer_list<InputCase> cases);
 
-// The plug-in as built, beside the test executable.
-std::filesystem::path BuiltLibraryPath();
+// A suite whose tests share one plug-in, staged for the suite with
+// the text of Suite::Ini() beside it (when the suite has one): one module per suite, so
+// that what one suite's module keeps does not reach another's.
+template <typename Suite>
+class SharedPluginSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { plugin_ = std::make_unique<StagedPlugin>(SuiteIni()); }
+  static void TearDownTestSuite() { plugin_.reset(); }
+  static const StagedPlugin& plugin() { return *plugin_; }
 
-// A new, empty folder under the system's temporary folder.
-std::filesystem::path MakeTemporaryDirectory();
+ private:
+  static std::optional<std::string> SuiteIni() {
+    if constexpr (requires { Suite::Ini(); }) {
+      return std::string(Suite::Ini());
+    } else {
+      return std::nullopt;
+    }
+  }
+
+  static inline std::unique_ptr<StagedPlugin> plugin_;
+};
 
 }  // namespace zqw::test

@@ -40,13 +40,11 @@ Outcome Invoke(const std::vector<std::string_view>& args, const std::string& sta
 }
 
 std::string ListedByTheLibrary() {
-  host::PluginLibrary library(BuiltLibraryPath());
-  char** list = nullptr;
-  std::int32_t count = 0;
-  library.api().getFunctionIdList(&list, &count);
+  const host::PluginLibrary library(BuiltLibraryPath());
   std::string lines;
-  for (std::int32_t i = 0; i < count; ++i) lines.append(list[i]).push_back('\n');
-  library.api().freeArray(&list, count);
+  for (const std::string& id : host::FetchIdentifierList(library.api()).identifiers) {
+    lines.append(id).push_back('\n');
+  }
   return lines;
 }
 
@@ -423,7 +421,8 @@ class ZqwfmtLogFiles : public ::testing::Test {
     return path;
   }
 
-  const std::filesystem::path directory_ = MakeTemporaryDirectory();
+  const host::TemporaryFolder temporary_;
+  const std::filesystem::path& directory_ = temporary_.path();
 };
 
 TEST_F(ZqwfmtLogFiles, InputFilesAreReadInTurnAndNamedInMessages) {

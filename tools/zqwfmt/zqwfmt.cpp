@@ -18,6 +18,7 @@
 #include "csv_column.h"
 #include "line_reader.h"
 #include "message_text.h"
+#include "plugin_call.h"
 #include "plugin_library.h"
 #include "progress_line.h"
 
@@ -383,15 +384,12 @@ int ConvertLogs(PluginFunction& function, const CommandLine& command, std::istre
 }
 
 int ListFunctions(const host::PluginApi& api, std::ostream& out, Diagnostics& diagnostics) {
-  char** list = nullptr;
-  std::int32_t count = 0;
-  api.getFunctionIdList(&list, &count);
-  if (list == nullptr) {
+  const host::IdentifierList list = host::FetchIdentifierList(api);
+  if (!list.handedOut) {
     diagnostics.Message() << "the library handed out no list of functions\n";
     return kCannotRun;
   }
-  for (std::int32_t i = 0; i < count; ++i) out << list[i] << '\n';
-  api.freeArray(&list, count);
+  for (const std::string& id : list.identifiers) out << id << '\n';
   return kAllConverted;
 }
 

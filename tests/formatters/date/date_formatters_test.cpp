@@ -12,20 +12,7 @@ const CallResult kLabel = Ok("Undefined label");
 constexpr std::int32_t kBadLength = ZQW_ERROR_BAD_LENGTH;
 constexpr std::int32_t kUnreadable = ZQW_ERROR_UNREADABLE_FIELD;
 
-class DateFormatters : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { plugin_ = new StagedPlugin(); }
-  static void TearDownTestSuite() {
-    delete plugin_;
-    plugin_ = nullptr;
-  }
-  static const StagedPlugin& plugin() { return *plugin_; }
-
- private:
-  static StagedPlugin* plugin_;
-};
-
-StagedPlugin* DateFormatters::plugin_ = nullptr;
+class DateFormatters : public SharedPluginSuite<DateFormatters> {};
 
 TEST_F(DateFormatters, JjmmaaUnmReadsBinaryBytes) {
   ExpectCases(plugin(), "API_DATE_from_JJMMAA_UNM",

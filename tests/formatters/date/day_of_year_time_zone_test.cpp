@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
-#include <optional>
-#include <string>
 
 #include "date_test_support.h"
+#include "host_guards.h"
 
 namespace zqw::test {
 namespace {
@@ -37,21 +35,8 @@ constexpr Zone kZones[] = {
 
 class DayOfYearTimeZone : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
-  static void UseZone(const Zone& zone) {
-    setenv("TZ", zone.tz, 1);
-    tzset();
+  void UseZone(const Zone& zone) const {
+    timeZone_.Use(zone.tz);
     std::tm local{};
     ASSERT_NE(localtime_r(&zone.probe, &local), nullptr);
     ASSERT_EQ(local.tm_hour * 60 + local.tm_min, zone.localHour * 60 + zone.localMinute)
@@ -61,7 +46,7 @@ class DayOfYearTimeZone : public ::testing::Test {
   StagedPlugin plugin_;
 
  private:
-  std::optional<std::string> saved_;
+  const host::TimeZoneGuard timeZone_;
 };
 
 TEST_F(DayOfYearTimeZone, SameDatesInEveryZone) {

@@ -44,32 +44,13 @@ void RewriteIni(const StagedPlugin& plugin, const Templates& templates) {
 constexpr Templates kClockTemplates{"$YEARS$ y $DAYS$ d $HOURS$:$MINUTES$:$SECONDS$",
                                     "$DAYS$ d $HOURS$:$MINUTES$:$SECONDS$", "$MINUTES$:$SECONDS$"};
 
-struct Case {
-  std::string_view function;
-  std::string_view input;
-  CallResult expected;
+class ClockTemplates : public SharedPluginSuite<ClockTemplates> {
+ public:
+  static std::string Ini() { return IniFile(kClockTemplates); }
 };
-
-void ExpectCases(const StagedPlugin& plugin, const std::vector<Case>& cases) {
-  for (const auto& [function, input, expected] : cases) {
-    EXPECT_EQ(plugin.Call(function, input), expected) << function << "(\"" << input << "\")";
-  }
-}
-
-class ClockTemplates : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { plugin_ = new StagedPlugin(IniFile(kClockTemplates)); }
-  static void TearDownTestSuite() {
-    delete plugin_;
-    plugin_ = nullptr;
-  }
-  static StagedPlugin* plugin_;
-};
-
-StagedPlugin* ClockTemplates::plugin_ = nullptr;
 
 TEST_F(ClockTemplates, ElapsedTimeShowsItsThreeCountersAsTheyStand) {
-  ExpectCases(*plugin_, {
+  ExpectCases(plugin(), {
                             {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
                             {kElapsedTime, "00000000000000", Ok("0 y 0 d 00:00:00")},
                             {kElapsedTime, "0200010000003C", Ok("2 y 1 d 00:01:00")},
@@ -81,7 +62,7 @@ TEST_F(ClockTemplates, ElapsedTimeShowsItsThreeCountersAsTheyStand) {
 }
 
 TEST_F(ClockTemplates, ElapsedTimeReadsEachFieldOnItsOwn) {
-  ExpectCases(*plugin_, {
+  ExpectCases(plugin(), {
                             // A blank before a field's digits is skipped...
                             {kElapsedTime, "01 00A0001E240", Ok("1 y 10 d 34:17:36")},
                             {kElapsedTime, " 1000A    E240", Ok("1 y 10 d 16:05:20")},
@@ -98,7 +79,7 @@ TEST_F(ClockTemplates, ElapsedTimeReadsEachFieldOnItsOwn) {
 }
 
 TEST_F(ClockTemplates, DayTimeSplitsOneCountOfSeconds) {
-  ExpectCases(*plugin_, {
+  ExpectCases(plugin(), {
                             {kDayTime, "0001E240", Ok("1 d 10:17:36")},
                             {kDayTime, "00000000", Ok("0 d 00:00:00")},
                             {kDayTime, "00015180", Ok("1 d 00:00:00")},
@@ -117,7 +98,7 @@ TEST_F(ClockTemplates, DayTimeSplitsOneCountOfSeconds) {
 }
 
 TEST_F(ClockTemplates, MinSecKeepsTheMinutesWhole) {
-  ExpectCases(*plugin_, {
+  ExpectCases(plugin(), {
                             {kMinSec, "0000", Ok("00:00")},
                             {kMinSec, "0009", Ok("00:09")},
                             {kMinSec, "003C", Ok("01:00")},

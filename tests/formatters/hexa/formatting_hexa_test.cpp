@@ -16,7 +16,7 @@
 #include "formatters/kit/output_text.h"
 
 #ifndef _WIN32
-#include "support/allocation_probe.h"
+#include "allocation_probe.h"
 #endif
 
 namespace zqw {
@@ -98,7 +98,7 @@ TEST(FormattingHexa, InjectorCodeOfAMillionCharactersGivesHalfAMillionSymbols) {
 TEST(FormattingHexa, TheInjectorCodesPartialOutputIsReleased) {
   std::string input = InjectorCodeOfPairs(500'000).input;
   input.replace(input.size() - 2, 2, "20");
-  test::AllocationProbe probe;
+  host::AllocationProbe probe;
   {
     OutputText output;
     ErrorCode error = ErrorCode::kPending;

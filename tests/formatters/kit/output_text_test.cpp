@@ -13,7 +13,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "support/allocation_probe.h"
+#include "allocation_probe.h"
 #endif
 
 namespace zqw {
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, OutputTextSequence, ::testing::ValuesIn(kSe
                          [](const auto& row) { return std::string(row.param.name); });
 
 #ifndef _WIN32
-using test::AllocationProbe;
+using host::AllocationProbe;
 
 TEST(OutputTextMemory, TheInlineRoomTakesNoAllocation) {
   const std::string almostFull = Pattern(kInline - 1);

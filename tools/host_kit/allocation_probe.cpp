@@ -21,7 +21,7 @@
 #define ZQW_PROBE_REPLACES_MALLOC 1
 #endif
 
-namespace zqw::test {
+namespace zqw::host {
 namespace {
 
 // One probe per thread; plain data, so that reaching it from operator new
@@ -126,12 +126,12 @@ bool AllocationProbe::failed() const {
   return probe.failed;
 }
 
-}  // namespace zqw::test
+}  // namespace zqw::host
 
-using zqw::test::Allocate;
-using zqw::test::AllocateAligned;
-using zqw::test::AllocateOrThrow;
-using zqw::test::Release;
+using zqw::host::Allocate;
+using zqw::host::AllocateAligned;
+using zqw::host::AllocateOrThrow;
+using zqw::host::Release;
 
 void* operator new(std::size_t size) {
   return AllocateOrThrow(Allocate(size));
@@ -215,19 +215,19 @@ void* Refused() {
 }
 
 void* Aligned(std::size_t alignment, std::size_t size) {
-  if (!zqw::test::AdmitAllocation()) return Refused();
+  if (!zqw::host::AdmitAllocation()) return Refused();
   return __libc_memalign(alignment, size);
 }
 
 }  // namespace
 
 void* malloc(std::size_t size) {
-  if (!zqw::test::AdmitAllocation()) return Refused();
+  if (!zqw::host::AdmitAllocation()) return Refused();
   return __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size) {
-  if (!zqw::test::AdmitAllocation()) return Refused();
+  if (!zqw::host::AdmitAllocation()) return Refused();
   return __libc_calloc(count, size);
 }
 
@@ -235,15 +235,15 @@ void* calloc(std::size_t count, std::size_t size) {
 // block's release; a failure leaves the old block as it was.
 void* realloc(void* block, std::size_t size) {
   if (block == nullptr) return malloc(size);
-  if (!zqw::test::AdmitAllocation()) return Refused();
+  if (!zqw::host::AdmitAllocation()) return Refused();
   void* moved = __libc_realloc(block, size);
-  if (moved != nullptr || size == 0) zqw::test::CountRelease();
+  if (moved != nullptr || size == 0) zqw::host::CountRelease();
   return moved;
 }
 
 void free(void* block) {
   if (block == nullptr) return;
-  zqw::test::CountRelease();
+  zqw::host::CountRelease();
   __libc_free(block);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace zqw::test {
+namespace zqw::host {
 
 // Watches the allocations that the calling thread makes while the probe
 // exists, and can make them fail the way memory that runs out does: operator
@@ -43,4 +43,4 @@ class AllocationProbe {
   bool failed() const;
 };
 
-}  // namespace zqw::test
+}  // namespace zqw::host
