@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Instructions per FunctionCall+FreeData pair, counted by callgrind over the
-# benchmark workload (bench/instructions/workload.h), per group and for the
+# benchmark workload (bench/workload.h), per group and for the
 # whole workload:
 #   (Ir(1200 rounds) - Ir(200 rounds)) / (1000 x calls per round)
 # Only instructions executed inside FunctionCall and FreeData are counted
 # (--toggle-collect), so the host's own loop is not in the figure, and the
 # difference of two runs removes loading and first-call work (reading the INI).
-# The library is measured from a copy of its own with the benchmark INI
+# The host measures the library from a copy of its own with the benchmark INI
 # beside it, so that the duration functions fill real templates.
 #
 # Usage: scripts/instruction-counts.sh [LIBRARY]
@@ -30,14 +30,11 @@ library=${1:-build/bench/bin/ZQWFormattingAPI.so}
 
 stage=$(mktemp -d -t zqw-instructions.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
-name=$(basename "$library")
-cp "$library" "$stage/$name"
-cp bench/instructions/benchmark.ini "$stage/${name%.*}.ini"
 
 count_run() {  # GROUP ROUNDS
   valgrind --tool=callgrind --callgrind-out-file="$stage/cg.$1.$2" \
     --toggle-collect=FunctionCall --toggle-collect=FreeData \
-    "$HOST" "$stage/$name" "$2" "$1" >"$stage/log.$1.$2" 2>&1 || echo "$1 $2" >>"$stage/failed"
+    "$HOST" "$library" "$2" "$1" >"$stage/log.$1.$2" 2>&1 || echo "$1 $2" >>"$stage/failed"
 }
 
 mapfile -t groups < <("$HOST" --list)
