@@ -30,6 +30,16 @@ constexpr int kEndingThreads = 300;
 // Private memory may move by a few pages as the heap arranges itself; memory
 // kept per cycle, even 200 bytes of it, goes past this within the cycles.
 constexpr std::size_t kPrivateBytesAllowance = 512 * 1024;
+// The 32-bit DLL's GCC run-time keeps one kernel object per load: the lock of
+// its unwinder's frame registry, which nothing in the run-time ever closes
+// (about 16 million handles per process leave room for millions of loads).
+// The 64-bit DLL, whose unwinder needs no registry, and the Linux library
+// keep none.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr unsigned long kHandlesKeptPerLoad = 1;
+#else
+constexpr unsigned long kHandlesKeptPerLoad = 0;
+#endif
 
 // Every function on its main paths, the labels and templates read from the INI
 // file included, and the identifier list: all that a load can fill.
@@ -59,17 +69,22 @@ class StagedLibraryFile : public ::testing::Test {
 };
 
 // Fails, with the figures, if the process holds more after `rounds` rounds
-// of `what` than `before`.
-void ExpectNothingKept(const ProcessHoldings& before, int rounds, const char* what) {
+// of `what` than `before`, beyond `handlesPerRound` handles a round.
+void ExpectNothingKept(const ProcessHoldings& before, int rounds, const char* what,
+                       unsigned long handlesPerRound = 0) {
   const ProcessHoldings after = ProbeProcessHoldings();
-  const std::string figures = std::to_string(rounds) + " " + what + ": next thread-local key " +
-                              std::to_string(before.nextThreadKey) + " -> " +
-                              std::to_string(after.nextThreadKey) + ", private bytes " +
-                              std::to_string(before.privateBytes) + " -> " +
-                              std::to_string(after.privateBytes);
+  const std::string figures =
+      std::to_string(rounds) + " " + what + ": next thread-local key " +
+      std::to_string(before.nextThreadKey) + " -> " + std::to_string(after.nextThreadKey) +
+      ", private bytes " + std::to_string(before.privateBytes) + " -> " +
+      std::to_string(after.privateBytes) + ", next handle " + std::to_string(before.nextHandle) +
+      " -> " + std::to_string(after.nextHandle);
   ASSERT_EQ(after.nextThreadKey, before.nextThreadKey) << "thread-local keys kept: " << figures;
   ASSERT_LE(after.privateBytes, before.privateBytes + kPrivateBytesAllowance)
       << "private memory kept: " << figures;
+  ASSERT_LE(after.nextHandle,
+            before.nextHandle + handlesPerRound * static_cast<unsigned long>(rounds))
+      << "handles kept: " << figures;
   if (rounds == kLoadCycles || rounds == kEndingThreads) {
     std::cout << "[ figures  ] " << figures << "\n";
   }
@@ -83,7 +98,8 @@ TEST_F(StagedLibraryFile, LoadingCallingAndUnloadingKeepsNothing) {
     // Checked on the way, so that a key kept per load is reported before the
     // process runs out of them.
     if (cycle % kCheckEvery == 0) {
-      ASSERT_NO_FATAL_FAILURE(ExpectNothingKept(before, cycle, "load / call / unload cycles"));
+      ASSERT_NO_FATAL_FAILURE(
+          ExpectNothingKept(before, cycle, "load / call / unload cycles", kHandlesKeptPerLoad));
     }
   }
 }

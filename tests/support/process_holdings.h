@@ -4,8 +4,8 @@
 
 namespace zqw::test {
 
-// What the process holds of the two resources that a module loaded and
-// unloaded again may keep behind without a trace in its own results.
+// What the process holds of the resources that a module loaded and unloaded
+// again may keep behind without a trace in its own results.
 struct ProcessHoldings {
   // The slot that the next thread-local storage key would take: on Windows
   // the next TlsAlloc index (a process has about 1,088), elsewhere the next
@@ -15,6 +15,10 @@ struct ProcessHoldings {
   // The process's private memory: on Windows its committed private pages,
   // elsewhere the bytes that the C heap has handed out and not taken back.
   std::size_t privateBytes = 0;
+  // The slot that the next kernel object would take: on Windows the index of
+  // the next handle, elsewhere the next file descriptor. Both are handed out
+  // lowest free first, so the number climbs only while objects are kept.
+  unsigned long nextHandle = 0;
 };
 
 ProcessHoldings ProbeProcessHoldings();

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include "process_holdings.h"
 
@@ -20,10 +22,17 @@ std::size_t HeapBytesInUse() {
   return heap.uordblks + heap.hblkhd;
 }
 
+unsigned long NextFileDescriptor() {
+  const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return static_cast<unsigned long>(-1);
+  ::close(descriptor);
+  return static_cast<unsigned long>(descriptor);
+}
+
 }  // namespace
 
 ProcessHoldings ProbeProcessHoldings() {
-  return {NextThreadKey(), HeapBytesInUse()};
+  return {NextThreadKey(), HeapBytesInUse(), NextFileDescriptor()};
 }
 
 }  // namespace zqw::test

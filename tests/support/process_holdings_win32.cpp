@@ -29,10 +29,18 @@ std::size_t CommittedPrivateBytes() {
   return total;
 }
 
+// Handle values are multiples of four: the index is the value divided by it.
+unsigned long NextHandleIndex() {
+  const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (event == nullptr) return static_cast<unsigned long>(-1);
+  CloseHandle(event);
+  return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(event) / 4);
+}
+
 }  // namespace
 
 ProcessHoldings ProbeProcessHoldings() {
-  return {NextTlsIndex(), CommittedPrivateBytes()};
+  return {NextTlsIndex(), CommittedPrivateBytes(), NextHandleIndex()};
 }
 
 }  // namespace zqw::test
