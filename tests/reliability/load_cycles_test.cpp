@@ -30,6 +30,10 @@ constexpr int kEndingThreads = 300;
 // Private memory may move by a few pages as the heap arranges itself; memory
 // kept per cycle, even 200 bytes of it, goes past this within the cycles.
 constexpr std::size_t kPrivateBytesAllowance = 512 * 1024;
+// Handles may move by a few as the threading library closes those of ended
+// threads when it sees fit; a handle kept per cycle or per thread goes past
+// this within the rounds.
+constexpr unsigned long kHandleAllowance = 4;
 // The 32-bit DLL's GCC run-time keeps one kernel object per load: the lock of
 // its unwinder's frame registry, which nothing in the run-time ever closes
 // (about 16 million handles per process leave room for millions of loads).
@@ -69,7 +73,8 @@ class StagedLibraryFile : public ::testing::Test {
 };
 
 // Fails, with the figures, if the process holds more after `rounds` rounds
-// of `what` than `before`, beyond `handlesPerRound` handles a round.
+// of `what` than `before`, beyond `handlesPerRound` handles a round and the
+// allowances.
 void ExpectNothingKept(const ProcessHoldings& before, int rounds, const char* what,
                        unsigned long handlesPerRound = 0) {
   const ProcessHoldings after = ProbeProcessHoldings();
@@ -82,8 +87,9 @@ void ExpectNothingKept(const ProcessHoldings& before, int rounds, const char* wh
   ASSERT_EQ(after.nextThreadKey, before.nextThreadKey) << "thread-local keys kept: " << figures;
   ASSERT_LE(after.privateBytes, before.privateBytes + kPrivateBytesAllowance)
       << "private memory kept: " << figures;
-  ASSERT_LE(after.nextHandle,
-            before.nextHandle + handlesPerRound * static_cast<unsigned long>(rounds))
+  ASSERT_LE(
+      after.nextHandle,
+      before.nextHandle + handlesPerRound * static_cast<unsigned long>(rounds) + kHandleAllowance)
       << "handles kept: " << figures;
   if (rounds == kLoadCycles || rounds == kEndingThreads) {
     std::cout << "[ figures  ] " << figures << "\n";
