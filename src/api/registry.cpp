@@ -33,8 +33,8 @@ Status HandleQuoted(std::string_view input, OutputText& output, ErrorCode& error
 //   - tests/reliability/catalogue_calls.cpp, the calls made at once by many
 //     threads and with each allocation failing;
 //   - tests/tools/zqwfmt_end_to_end.cmake, the output of zqwfmt --list;
-//   - bench/plugin_benchmarks.cpp, the workload (a well-formed call and, with
-//     a length rule, a refused one);
+//   - bench/workload.cpp, the workload of the benchmarks and the instruction
+//     counts (a well-formed call and, with a length rule, a refused one);
 //   - fuzz/corpus/zqw_fuzz_function_call/, a few seed inputs named after it;
 //   - README.md, the count and the table of functions (and the figures of
 //     the Performance section, measured again).

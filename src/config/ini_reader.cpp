@@ -117,12 +117,6 @@ std::u16string DecodeUtf8(std::string_view bytes) {
   return text;
 }
 
-char16_t Utf16Unit(char first, char second, bool bigEndian) {
-  const unsigned high = static_cast<unsigned char>(bigEndian ? first : second);
-  const unsigned low = static_cast<unsigned char>(bigEndian ? second : first);
-  return static_cast<char16_t>((high << 8) | low);
-}
-
 std::u16string Widen(std::string_view ansi) {
   std::u16string text;
   text.reserve(ansi.size());

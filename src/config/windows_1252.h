@@ -17,4 +17,12 @@ char16_t Windows1252ToUtf16(char byte);
 // converted one unit at a time, give '?'.
 char Utf16ToWindows1252(char16_t unit);
 
+// The UTF-16 code unit that two bytes of a UTF-16 text stand for, in the byte
+// order its byte-order mark gave.
+constexpr char16_t Utf16Unit(char first, char second, bool bigEndian) {
+  const unsigned high = static_cast<unsigned char>(bigEndian ? first : second);
+  const unsigned low = static_cast<unsigned char>(bigEndian ? second : first);
+  return static_cast<char16_t>((high << 8) | low);
+}
+
 }  // namespace zqw

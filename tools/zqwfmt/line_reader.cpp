@@ -120,22 +120,16 @@ void LineReader::AppendDecoded(std::string_view bytes) {
 
 void LineReader::AppendUtf16(std::string_view bytes) {
   const bool bigEndian = encoding_ == Encoding::kUtf16BigEndian;
-  const auto unitOf = [bigEndian](unsigned char first, unsigned char second) {
-    const unsigned high = bigEndian ? first : second;
-    const unsigned low = bigEndian ? second : first;
-    return static_cast<char16_t>((high << 8) | low);
-  };
   std::size_t index = 0;
   if (oddByte_ && !bytes.empty()) {
-    text_ += Utf16ToWindows1252(unitOf(*oddByte_, static_cast<unsigned char>(bytes[0])));
+    text_ += Utf16ToWindows1252(Utf16Unit(*oddByte_, bytes[0], bigEndian));
     oddByte_.reset();
     index = 1;
   }
   for (; index + 1 < bytes.size(); index += 2) {
-    text_ += Utf16ToWindows1252(unitOf(static_cast<unsigned char>(bytes[index]),
-                                       static_cast<unsigned char>(bytes[index + 1])));
+    text_ += Utf16ToWindows1252(Utf16Unit(bytes[index], bytes[index + 1], bigEndian));
   }
-  if (index < bytes.size()) oddByte_ = static_cast<unsigned char>(bytes[index]);
+  if (index < bytes.size()) oddByte_ = bytes[index];
 }
 
 }  // namespace zqw::zqwfmt

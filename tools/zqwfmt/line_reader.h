@@ -60,7 +60,7 @@ class LineReader {
   std::size_t lineNumber_ = 0;
   std::uint64_t bytesRead_ = 0;
   Encoding encoding_ = Encoding::kUndecided;
-  std::optional<unsigned char> oddByte_;  // the first half of a UTF-16 unit
+  std::optional<char> oddByte_;  // the first half of a UTF-16 unit
   bool atEnd_ = false;
   bool failed_ = false;
 };
