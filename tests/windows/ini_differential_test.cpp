@@ -68,11 +68,20 @@ std::optional<std::string> AskWindows(const CorpusFile& file, const IniCorpusQue
   return first;
 }
 
-TEST(IniDifferential, ReaderAnswersEveryCorpusQuestionAsTheSystemDoes) {
-  ASSERT_EQ(GetACP(), kCorpusCodePage) << "the corpus is written for the ANSI code page 1252";
-  const std::vector<IniCorpusQuestion> questions = ReadIniCorpus(IniCorpusFolder());
-  ASSERT_FALSE(questions.empty()) << "no corpus in " << IniCorpusFolder();
-  for (const IniCorpusQuestion& question : questions) {
+// Every question of the corpus, asked on the code page it was written for.
+class IniDifferential : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GetACP(), kCorpusCodePage) << "the corpus is written for the ANSI code page 1252";
+    questions_ = ReadIniCorpus(IniCorpusFolder());
+    ASSERT_FALSE(questions_.empty()) << "no corpus in " << IniCorpusFolder();
+  }
+
+  std::vector<IniCorpusQuestion> questions_;
+};
+
+TEST_F(IniDifferential, ReaderAnswersEveryCorpusQuestionAsTheSystemDoes) {
+  for (const IniCorpusQuestion& question : questions_) {
     SCOPED_TRACE("corpus.txt line " + std::to_string(question.lineNumber) + ": " + question.file +
                  " [" + question.section + "] " + question.key);
     const CorpusFile file = LoadCorpusFile(question.file);
@@ -122,12 +131,9 @@ std::vector<std::uint32_t> BufferSizes(std::size_t length, std::size_t fileSize)
   return sizes;
 }
 
-TEST(IniDifferential, WideCharacterReaderFillsTheBufferAsTheNarrowFunction) {
-  ASSERT_EQ(GetACP(), kCorpusCodePage) << "the corpus is written for the ANSI code page 1252";
-  const std::vector<IniCorpusQuestion> questions = ReadIniCorpus(IniCorpusFolder());
-  ASSERT_FALSE(questions.empty()) << "no corpus in " << IniCorpusFolder();
+TEST_F(IniDifferential, WideCharacterReaderFillsTheBufferAsTheNarrowFunction) {
   std::size_t comparisons = 0;
-  for (const IniCorpusQuestion& question : questions) {
+  for (const IniCorpusQuestion& question : questions_) {
     SCOPED_TRACE("corpus.txt line " + std::to_string(question.lineNumber) + ": " + question.file +
                  " [" + question.section + "] " + question.key);
     const CorpusFile file = LoadCorpusFile(question.file);
@@ -141,7 +147,7 @@ TEST(IniDifferential, WideCharacterReaderFillsTheBufferAsTheNarrowFunction) {
       }
     }
   }
-  std::cout << "[ figures  ] " << questions.size() << " corpus questions, " << comparisons
+  std::cout << "[ figures  ] " << questions_.size() << " corpus questions, " << comparisons
             << " buffers compared\n";
 }
 
