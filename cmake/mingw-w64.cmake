@@ -11,10 +11,10 @@
 #   such indexes, so a host that loads and unloads the plug-in dies at about
 #   the thousandth load. The win32 model has no std::mutex or std::thread,
 #   which the module does not need (its one lock rests on the system's, see
-#   src/config/first_fill_lock.h). Its run-time still keeps one semaphore
-#   per load on 32-bit x86 (the lock of the GCC unwinder's frame registry,
-#   never closed) and, in a load where an exception was thrown (memory ran
-#   out), one more and an index for the exception's per-thread record;
+#   src/config/first_fill_lock.h). Two objects of its run-time still make
+#   kernel objects that they never release; the DLL links copies of them
+#   whose locks and index it releases at the unload
+#   (cmake/mingw-runtime-objects.cmake);
 # - zqwfmt, the tests and GoogleTest are built with the posix model, whose
 #   std::mutex and std::thread they use, and are loaded once per process.
 # The compilers below are the posix ones; ZQW_DLL_LAUNCHER swaps in the win32

@@ -23,6 +23,7 @@
 #include "module_paths.h"
 #include "platform.h"
 #include "profile_string_win32.h"
+#include "runtime_objects_win32.h"
 
 // The linker places this at the start of the module that it links: its
 // address is the module's own handle, in the DLL as in an executable.
@@ -184,8 +185,14 @@ void __freeres() noexcept;
 // The loader calls this once the module's static objects are built and before
 // the host can call an export: the module learns where it lies, with its own
 // handle. When the host unloads the module, the run-time's exception reserve
-// goes back to the heap, which would otherwise keep it after every unload; at
-// process exit there is nothing to give back. Thread notifications need nothing.
+// goes back to the heap and its kernel objects are released, which would
+// otherwise be kept after every unload; at process exit there is nothing to
+// give back. Thread notifications need nothing.
+//
+// At the unload the loader has already run the thread-local storage's
+// clean-up for this thread, and no other thread is in the module; what the
+// run-time still does afterwards (the frame registry's release) takes its
+// lock with no one else holding it, which never waits on the semaphore.
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     try {
@@ -195,6 +202,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
     }
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     __gnu_cxx::__freeres();
+    zqw::platform::ReleaseRuntimeObjects();
   }
   return TRUE;
 }

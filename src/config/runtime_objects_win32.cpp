@@ -1,0 +1,83 @@
+// What GCC's run-time makes in the DLL and never releases. Linked statically,
+// two of its objects make kernel objects they keep for good: the unwinder's
+// frame registry (32-bit x86) makes its lock, a semaphore, at every load, and
+// the emulated thread-local storage makes a lock and a TLS index in a load
+// where an exception is thrown. A host that loads and unloads the plug-in
+// would lose them at every cycle, and a process has only about 1,088 TLS
+// indexes. The build links copies of those two objects whose calls of
+// CreateSemaphoreW and TlsAlloc come here instead
+// (cmake/mingw-runtime-objects.cmake); what they make is remembered, and the
+// unload releases it. The rest of the DLL calls kernel32 as it is.
+
+#include "runtime_objects_win32.h"
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+
+namespace zqw::platform {
+namespace {
+
+// What the run-time makes, up to `room` of them, remembered to be released
+// at the unload. Each object makes its lock and its index once per load, so
+// the room holds all of them; anything past it would be one kept per load
+// again, which the load and unload test sees.
+template <typename Made, std::size_t room>
+class MadeForTheLoad {
+ public:
+  void Remember(Made made) noexcept {
+    const std::size_t slot = count_.fetch_add(1, std::memory_order_relaxed);
+    if (slot < room) made_[slot].store(made, std::memory_order_release);
+  }
+
+  template <typename Release>
+  void ReleaseAll(Release release) noexcept {
+    const std::size_t count = count_.exchange(0, std::memory_order_acquire);
+    for (std::size_t slot = 0; slot < count && slot < room; ++slot) {
+      release(made_[slot].load(std::memory_order_acquire));
+    }
+  }
+
+ private:
+  std::array<std::atomic<Made>, room> made_{};
+  std::atomic<std::size_t> count_{0};
+};
+
+// The frame registry's lock and the emulated storage's lock.
+constinit MadeForTheLoad<HANDLE, 2> runtimeSemaphores;
+// The emulated storage's index.
+constinit MadeForTheLoad<DWORD, 1> runtimeTlsIndexes;
+
+HANDLE WINAPI CreateRuntimeSemaphore(LPSECURITY_ATTRIBUTES attributes, LONG initialCount,
+                                     LONG maximumCount, LPCWSTR name) {
+  HANDLE semaphore = CreateSemaphoreW(attributes, initialCount, maximumCount, name);
+  if (semaphore != nullptr) runtimeSemaphores.Remember(semaphore);
+  return semaphore;
+}
+
+DWORD WINAPI AllocateRuntimeTlsIndex() {
+  const DWORD index = TlsAlloc();
+  if (index != TLS_OUT_OF_INDEXES) runtimeTlsIndexes.Remember(index);
+  return index;
+}
+
+}  // namespace
+
+void ReleaseRuntimeObjects() noexcept {
+  runtimeSemaphores.ReleaseAll([](HANDLE semaphore) { CloseHandle(semaphore); });
+  runtimeTlsIndexes.ReleaseAll([](DWORD index) { TlsFree(index); });
+}
+
+}  // namespace zqw::platform
+
+// The names the copied run-time objects call through, in place of their
+// import table entries: pointers to the functions, as those entries are.
+extern "C" {
+extern decltype(&CreateSemaphoreW) const zqw_runtime_CreateSemaphoreW;
+extern decltype(&TlsAlloc) const zqw_runtime_TlsAlloc;
+decltype(&CreateSemaphoreW) const zqw_runtime_CreateSemaphoreW =
+    zqw::platform::CreateRuntimeSemaphore;
+decltype(&TlsAlloc) const zqw_runtime_TlsAlloc = zqw::platform::AllocateRuntimeTlsIndex;
+}
