@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -16,6 +17,10 @@
 #include "catalogue_calls.h"
 #include "support/process_holdings.h"
 #include "support/staged_plugin.h"
+
+#if defined(_WIN32)
+#include "support/address_space_hold_win32.h"
+#endif
 
 namespace zqw::test {
 namespace {
@@ -34,17 +39,6 @@ constexpr std::size_t kPrivateBytesAllowance = 512 * 1024;
 // threads when it sees fit; a handle kept per cycle or per thread goes past
 // this within the rounds.
 constexpr unsigned long kHandleAllowance = 4;
-// The 32-bit DLL's GCC run-time keeps one kernel object per load: the lock of
-// its unwinder's frame registry, which nothing in the run-time ever closes
-// (about 16 million handles per process leave room for millions of loads).
-// The 64-bit DLL, whose unwinder needs no registry, and the Linux library
-// keep none.
-#if defined(_WIN32) && !defined(_WIN64)
-constexpr unsigned long kHandlesKeptPerLoad = 1;
-#else
-constexpr unsigned long kHandlesKeptPerLoad = 0;
-#endif
-
 // Every function on its main paths, the labels and templates read from the INI
 // file included, and the identifier list: all that a load can fill.
 void CallEverything(const host::PluginApi& api) {
@@ -73,10 +67,8 @@ class StagedLibraryFile : public ::testing::Test {
 };
 
 // Fails, with the figures, if the process holds more after `rounds` rounds
-// of `what` than `before`, beyond `handlesPerRound` handles a round and the
-// allowances.
-void ExpectNothingKept(const ProcessHoldings& before, int rounds, const char* what,
-                       unsigned long handlesPerRound = 0) {
+// of `what` than `before`, beyond the allowances.
+void ExpectNothingKept(const ProcessHoldings& before, int rounds, const char* what) {
   const ProcessHoldings after = ProbeProcessHoldings();
   const std::string figures =
       std::to_string(rounds) + " " + what + ": next thread-local key " +
@@ -87,13 +79,8 @@ void ExpectNothingKept(const ProcessHoldings& before, int rounds, const char* wh
   ASSERT_EQ(after.nextThreadKey, before.nextThreadKey) << "thread-local keys kept: " << figures;
   ASSERT_LE(after.privateBytes, before.privateBytes + kPrivateBytesAllowance)
       << "private memory kept: " << figures;
-  ASSERT_LE(
-      after.nextHandle,
-      before.nextHandle + handlesPerRound * static_cast<unsigned long>(rounds) + kHandleAllowance)
-      << "handles kept: " << figures;
-  if (rounds == kLoadCycles || rounds == kEndingThreads) {
-    std::cout << "[ figures  ] " << figures << "\n";
-  }
+  ASSERT_LE(after.nextHandle, before.nextHandle + kHandleAllowance) << "handles kept: " << figures;
+  std::cout << "[ figures  ] " << figures << "\n";
 }
 
 TEST_F(StagedLibraryFile, LoadingCallingAndUnloadingKeepsNothing) {
@@ -104,8 +91,7 @@ TEST_F(StagedLibraryFile, LoadingCallingAndUnloadingKeepsNothing) {
     // Checked on the way, so that a key kept per load is reported before the
     // process runs out of them.
     if (cycle % kCheckEvery == 0) {
-      ASSERT_NO_FATAL_FAILURE(
-          ExpectNothingKept(before, cycle, "load / call / unload cycles", kHandlesKeptPerLoad));
+      ASSERT_NO_FATAL_FAILURE(ExpectNothingKept(before, cycle, "load / call / unload cycles"));
     }
   }
 }
@@ -120,6 +106,52 @@ TEST_F(StagedLibraryFile, HostThreadsThatCallAndEndKeepNothing) {
   for (int i = 0; i < kEndingThreads; ++i) callOnANewThread();
   ExpectNothingKept(before, kEndingThreads, "threads that called and ended");
 }
+
+#if defined(_WIN32)
+// Loads in which memory runs out inside the plug-in: its run-time throws, and
+// on Windows makes what exceptions need in a load (a lock and a thread-local
+// storage index for each thread's exception record) the first time. A host
+// short of memory loads and unloads as any other, and must not lose them.
+constexpr int kShortOfMemoryLoads = 40;
+
+// The quoting of a text too long to be copied without a larger heap.
+std::string TextTooLongForTheHeap() {
+  return std::string(64 * 1024 * 1024, 'A');
+}
+
+// Loads the plug-in, makes one call in which its memory runs out, and unloads
+// it. The call is made without the kit's checks, which would allocate too.
+void LoadRunOutOfMemoryUnload(const std::filesystem::path& library, const std::string& input) {
+  const host::PluginLibrary plugin(library);
+  char* output = nullptr;
+  std::int32_t error = 0;
+  std::int32_t status = 0;
+  std::size_t reserved = 0;
+  {
+    const AddressSpaceHold hold;
+    reserved = hold.reservedBytes();
+    status = plugin.api().functionCall("API2_FORMAT1", input.c_str(), &output, &error);
+  }
+  ASSERT_GT(reserved, 0u);
+  ASSERT_EQ(status, ZQW_STATUS_FAILURE);
+  ASSERT_EQ(error, ZQW_ERROR_INTERNAL) << "memory did not run out inside the call";
+  ASSERT_EQ(output, nullptr);
+}
+
+TEST_F(StagedLibraryFile, LoadsInWhichMemoryRanOutKeepNothing) {
+  if constexpr (sizeof(void*) > 4) {
+    GTEST_SKIP() << "a 64-bit address space is too large to be held (wine takes 20 s for half "
+                    "of it, and then ends the process)";
+  }
+  const std::string input = TextTooLongForTheHeap();
+  ASSERT_NO_FATAL_FAILURE(LoadRunOutOfMemoryUnload(library_, input));
+  const ProcessHoldings before = ProbeProcessHoldings();
+  for (int load = 1; load <= kShortOfMemoryLoads; ++load) {
+    ASSERT_NO_FATAL_FAILURE(LoadRunOutOfMemoryUnload(library_, input)) << "load " << load;
+  }
+  ExpectNothingKept(before, kShortOfMemoryLoads, "loads in which memory ran out");
+}
+#endif
 
 }  // namespace
 }  // namespace zqw::test
