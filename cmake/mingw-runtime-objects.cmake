@@ -12,6 +12,22 @@
 # `zqw_runtime_TlsAlloc` instead (src/config/runtime_objects_win32.cpp),
 # which remember what they make so that the unload releases it. Nothing else
 # in the DLL is redirected.
+# One member of `archive`, copied with its imports renamed as `renames` says
+# ("import=name" pairs separated by commas), linked into `target`.
+function(zqw_link_releasable_member target archive member renames)
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/releasable-runtime/${member})
+  add_custom_command(
+    OUTPUT ${object}
+    COMMAND ${CMAKE_COMMAND} -DARCHIVE=${archive} -DMEMBER=${member} -DOUTPUT=${object}
+            -DRENAMES=${renames} -DAR=${CMAKE_AR} -DOBJCOPY=${CMAKE_OBJCOPY} -DNM=${CMAKE_NM}
+            -P ${PROJECT_SOURCE_DIR}/cmake/release-runtime-object.cmake
+    DEPENDS ${archive} ${PROJECT_SOURCE_DIR}/cmake/release-runtime-object.cmake
+    COMMENT "Run-time object ${member} with releasable locks"
+    VERBATIM)
+  set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  target_sources(${target} PRIVATE ${object})
+endfunction()
+
 function(zqw_link_releasable_runtime target)
   # The archive of the compiler that links the DLL: the win32 thread model's.
   execute_process(COMMAND ${ZQW_DLL_LAUNCHER} ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_eh.a
@@ -25,29 +41,10 @@ function(zqw_link_releasable_runtime target)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(create_semaphore "__imp__CreateSemaphoreW@16=_zqw_runtime_CreateSemaphoreW")
     set(tls_alloc "__imp__TlsAlloc@0=_zqw_runtime_TlsAlloc")
-    set(members "unwind-dw2-fde.o:${create_semaphore}" "emutls.o:${create_semaphore},${tls_alloc}")
+    zqw_link_releasable_member(${target} ${archive} unwind-dw2-fde.o "${create_semaphore}")
   else()
     set(create_semaphore "__imp_CreateSemaphoreW=zqw_runtime_CreateSemaphoreW")
     set(tls_alloc "__imp_TlsAlloc=zqw_runtime_TlsAlloc")
-    set(members "emutls.o:${create_semaphore},${tls_alloc}")
   endif()
-
-  set(objects)
-  foreach(entry IN LISTS members)
-    string(REPLACE ":" ";" entry "${entry}")
-    list(GET entry 0 member)
-    list(GET entry 1 renames)
-    set(object ${CMAKE_CURRENT_BINARY_DIR}/releasable-runtime/${member})
-    add_custom_command(
-      OUTPUT ${object}
-      COMMAND ${CMAKE_COMMAND} -DARCHIVE=${archive} -DMEMBER=${member} -DOUTPUT=${object}
-              -DRENAMES=${renames} -DAR=${CMAKE_AR} -DOBJCOPY=${CMAKE_OBJCOPY} -DNM=${CMAKE_NM}
-              -P ${PROJECT_SOURCE_DIR}/cmake/release-runtime-object.cmake
-      DEPENDS ${archive} ${PROJECT_SOURCE_DIR}/cmake/release-runtime-object.cmake
-      COMMENT "Run-time object ${member} with releasable locks"
-      VERBATIM)
-    list(APPEND objects ${object})
-  endforeach()
-  set_source_files_properties(${objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
-  target_sources(${target} PRIVATE ${objects})
+  zqw_link_releasable_member(${target} ${archive} emutls.o "${create_semaphore},${tls_alloc}")
 endfunction()

@@ -8,7 +8,8 @@ namespace zqw::test {
 // Reserves all of the process's free address space while it exists, so that
 // nothing in the process can map more memory: a heap that must grow fails,
 // as when memory runs out, while the blocks it has free still serve small
-// requests. Made and released without allocating on the heap.
+// requests. Its room is taken before the first reservation, so that neither
+// holding nor releasing allocates on the heap.
 class AddressSpaceHold {
  public:
   AddressSpaceHold();
