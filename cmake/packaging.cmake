@@ -16,7 +16,8 @@
 #   CMake package under lib/cmake/. Its files come from the `bundle`
 #   component, which a plain `cmake --install` leaves out.
 # Hosts load the plug-in at run time, so no import library is installed.
-include(GNUInstallDirs)
+# GNUInstallDirs is included by the top-level CMakeLists.txt, before the
+# subdirectories whose install rules use its folders.
 set(ZQW_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/${PROJECT_NAME})
 set(ZQW_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 set(ZQW_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
