@@ -4,17 +4,21 @@
 # windows, the Linux and 32-bit Windows bundles) from its build under build/,
 # made first if missing, and from a second build of a copy of the source tree
 # in another folder, at another time, are compared. The second build makes
-# only what ships (no tests). Both take the commit's time (SOURCE_DATE_EPOCH,
-# the caller's if set). Exits non-zero, naming the differing entries, if any
-# archive differs.
+# only what ships (no tests). The builds run without SOURCE_DATE_EPOCH, as a
+# developer's do, so that nothing of them may hang on it; both packings take
+# the commit's time through it (the caller's if set). Exits non-zero, naming
+# the differing entries, if any archive differs.
 #   scripts/reproducible-bundles.sh [PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(release windows)
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-export SOURCE_DATE_EPOCH
+commit_time=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+unset SOURCE_DATE_EPOCH
+pack() {  # BUILD_FOLDER OUTPUT_FOLDER
+  SOURCE_DATE_EPOCH=$commit_time cpack --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
+}
 
 work=$(mktemp -d -t zqw-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -29,10 +33,10 @@ for preset in "${presets[@]}"; do
   echo "=== $preset" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" "${shipped[@]}" >/dev/null
-  cpack --config "build/$preset/CPackConfig.cmake" -B "$work/first/$preset" >/dev/null
+  pack "build/$preset" "$work/first/$preset"
   (cd "$copy" && cmake --preset "$preset" -DZQW_BUILD_TESTS=OFF >/dev/null &&
     cmake --build --preset "$preset" "${shipped[@]}" >/dev/null &&
-    cpack --config "build/$preset/CPackConfig.cmake" -B "$work/second/$preset" >/dev/null)
+    pack "build/$preset" "$work/second/$preset")
   for archive in "$work/first/$preset"/*.sha256; do
     name=$(basename "$archive" .sha256)
     if cmp -s "$archive" "$work/second/$preset/$name.sha256"; then
