@@ -120,7 +120,8 @@ class Plugin:
         self._function_call = exports["FunctionCall"]
         self._free_data = exports["FreeData"]
         # Calls in progress keep the library loaded: close() waits for them.
-        self._state = threading.Condition(threading.Lock())
+        self._lock = threading.Lock()
+        self._idle = threading.Condition(self._lock)
         self._calls = 0
 
     @property
@@ -150,24 +151,24 @@ class Plugin:
     def close(self) -> None:
         """Unloads the plug-in, after the calls other threads are making have
         ended. Closing a closed plug-in does nothing."""
-        with self._state:
+        with self._lock:
             library, self._library = self._library, None
             while self._calls:
-                self._state.wait()
+                self._idle.wait()
         if library is not None:
             _unload(library._handle)
 
     def _enter_call(self) -> None:
-        with self._state:
+        with self._lock:
             if self._library is None:
                 raise PluginClosed(f"the plug-in {self._path} is closed")
             self._calls += 1
 
     def _leave_call(self) -> None:
-        with self._state:
+        with self._lock:
             self._calls -= 1
-            if not self._calls:
-                self._state.notify_all()
+            if self._library is None and not self._calls:
+                self._idle.notify_all()
 
     def functions(self) -> list[str]:
         """The identifiers of the plug-in's functions, in the plug-in's order
@@ -239,7 +240,7 @@ class _Call:
     """One function of a plug-in, called on values one after another; holds
     the identifier's bytes and the output and error variables for reuse."""
 
-    __slots__ = ("_plugin", "_function_id", "_function_bytes", "_output", "_error")
+    __slots__ = ("_plugin", "_function_id", "_function_bytes", "_output", "_error", "_arguments")
 
     def __init__(self, plugin: Plugin, function_id: Text) -> None:
         self._plugin = plugin
@@ -247,22 +248,22 @@ class _Call:
         self._function_bytes = _as_bytes(function_id, "function_id")
         self._output = ctypes.c_char_p()
         self._error = ctypes.c_int32()
+        self._arguments = (ctypes.byref(self._output), ctypes.byref(self._error))
 
     def run(self, value: Text) -> bytes:
         """The output bytes of one value; raises the exception of a refusal."""
         data = _as_bytes(value, "value")
         plugin = self._plugin
         output = self._output
+        output_argument, error_argument = self._arguments
         plugin._enter_call()
         try:
-            status = plugin._function_call(
-                self._function_bytes, data, ctypes.byref(output), ctypes.byref(self._error)
-            )
+            status = plugin._function_call(self._function_bytes, data, output_argument, error_argument)
             if status == 0:
                 try:
                     text = output.value
                 finally:
-                    plugin._free_data(ctypes.byref(output))
+                    plugin._free_data(output_argument)
                     output.value = None
         finally:
             plugin._leave_call()
