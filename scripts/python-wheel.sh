@@ -3,8 +3,9 @@
 # zqwformatting package to OUT_DIR, holding the package, the plug-in and the
 # example INI as the release bundle has them (stripped). Offline: Debian's
 # build, setuptools and wheel, without an isolated build environment. The
-# wheel carries the project's version and, for every file, the date of the
-# last commit, so that a build of the same commit gives the same wheel.
+# wheel replaces an older zqwformatting wheel in OUT_DIR; it carries the
+# project's version and, for every file, the date of the last commit, so that
+# a build of the same commit gives the same wheel.
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: scripts/python-wheel.sh OUT_DIR" >&2
