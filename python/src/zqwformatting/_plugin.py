@@ -113,8 +113,8 @@ class Plugin:
         for name, (result, arguments) in _SIGNATURES.items():
             exports[name].restype = result
             exports[name].argtypes = arguments
+        # GetNbFunction is only required: the identifier list brings its count.
         self._library: ctypes.CDLL | None = library
-        self._get_nb_function = exports["GetNbFunction"]
         self._get_function_id_list = exports["GetFunctionIDList"]
         self._free_array = exports["FreeArray"]
         self._function_call = exports["FunctionCall"]
