@@ -251,7 +251,7 @@ class PluginFunction {
     std::int32_t error = ZQW_ERROR_NONE;
     const std::int32_t status = api_.functionCall(id_.c_str(), input_.c_str(), &converted, &error);
     if (status == ZQW_STATUS_OK && converted != nullptr) {
-      output.append(converted);
+      output.append(converted, std::strlen(converted));
       api_.freeData(&converted);
       return true;
     }
@@ -302,8 +302,11 @@ class LineConverter {
                 std::ostream& out)
       : conversions_(conversions), separator_(separator), diagnostics_(diagnostics), out_(out) {}
 
-  void ConvertLine(const LineReader::Line& line, const InputPlace& place, LineEncoding encoding) {
-    encoding_ = encoding;
+  // How the lines that follow are written: those of a log in its encoding,
+  // arguments as bytes.
+  void UseEncoding(LineEncoding encoding) { encoding_ = encoding; }
+
+  void ConvertLine(const LineReader::Line& line, const InputPlace& place) {
     written_.clear();
     if (conversions_.front().column == 0) {
       ConvertValue(conversions_.front(), line.text, place, written_);
@@ -316,8 +319,7 @@ class LineConverter {
   }
 
   // Writes a line as it came.
-  void PassThrough(const LineReader::Line& line, LineEncoding encoding) {
-    encoding_ = encoding;
+  void PassThrough(const LineReader::Line& line) {
     written_.assign(line.text);
     written_ += line.endedByCrlf ? "\r\n" : "\n";
     WriteOut();
@@ -329,17 +331,20 @@ class LineConverter {
   void ConvertValue(Conversion& conversion, std::string_view value, const InputPlace& place,
                     std::string& into) {
     ++conversion.values;
-    bool converted = false;
-    if (encoding_.utf16) {
-      // The plug-in takes and gives Windows-1252.
-      pluginInput_ = Utf8ToWindows1252(value);
-      pluginOutput_.clear();
-      converted = conversion.function->Call(pluginInput_, place, pluginOutput_);
-      if (converted) AppendWindows1252AsUtf8(into, pluginOutput_);
-    } else {
-      converted = conversion.function->Call(value, place, into);
-    }
+    const bool converted = encoding_.utf16 ? ConvertUtf16Value(conversion, value, place, into)
+                                           : conversion.function->Call(value, place, into);
     if (!converted) ++conversion.refused;
+  }
+
+  // Kept out of the way of the byte logs' loop, which is the common one.
+  [[gnu::noinline]] bool ConvertUtf16Value(const Conversion& conversion, std::string_view value,
+                                           const InputPlace& place, std::string& into) {
+    // The plug-in takes and gives Windows-1252.
+    pluginInput_ = Utf8ToWindows1252(value);
+    pluginOutput_.clear();
+    if (!conversion.function->Call(pluginInput_, place, pluginOutput_)) return false;
+    AppendWindows1252AsUtf8(into, pluginOutput_);
+    return true;
   }
 
   // Appends `line` to written_ with the field of each conversion converted.
@@ -527,7 +532,7 @@ void ConvertArguments(LineConverter& converter, std::span<const std::string_view
 #else
     const std::string_view bytes = input;
 #endif
-    converter.ConvertLine({.text = bytes}, std::nullopt, {});
+    converter.ConvertLine({.text = bytes}, std::nullopt);
   }
 }
 
@@ -552,18 +557,20 @@ int ConvertLogs(LineConverter& converter, const CommandLine& command, std::istre
       out.flush();
       diagnostics.WriteOut();
     });
-    bool markWritten = false;
-    const auto writeMark = [&] {
-      if (markWritten) return;
+    // Known once the reader has given a line, or found the log empty.
+    bool encodingKnown = false;
+    const auto useEncoding = [&] {
+      if (encodingKnown) return;
       out.write(reader.mark().data(), static_cast<std::streamsize>(reader.mark().size()));
-      markWritten = true;
+      converter.UseEncoding(EncodingOf(reader));
+      encodingKnown = true;
     };
     while (const auto line = reader.Next()) {
-      writeMark();
+      useEncoding();
       if (command.header && line->number == 1) {
-        converter.PassThrough(*line, EncodingOf(reader));
+        converter.PassThrough(*line);
       } else {
-        converter.ConvertLine(*line, LinePlace{log.name, line->number}, EncodingOf(reader));
+        converter.ConvertLine(*line, LinePlace{log.name, line->number});
       }
       if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
       if (!out) break;
@@ -576,7 +583,7 @@ int ConvertLogs(LineConverter& converter, const CommandLine& command, std::istre
       return kCannotRun;
     }
     // A log that holds only its mark gives only its mark.
-    writeMark();
+    useEncoding();
     bytesOfEarlierLogs += reader.bytesRead();
   }
   return kAllConverted;
