@@ -23,7 +23,7 @@ void ForEachUnit(std::string_view text, Take take) {
       ++position;
       continue;
     }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
     bool whole = true;
     for (std::size_t next = 1; next < length; ++next) {
       const auto byte = static_cast<unsigned char>(text[position + next]);
