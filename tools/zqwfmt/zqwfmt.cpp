@@ -327,13 +327,14 @@ class LineConverter {
 
  private:
   // Appends the output of `value` to `into`, in the log's encoding, and
-  // counts it.
-  void ConvertValue(Conversion& conversion, std::string_view value, const InputPlace& place,
+  // counts it; false when it was refused.
+  bool ConvertValue(Conversion& conversion, std::string_view value, const InputPlace& place,
                     std::string& into) {
     ++conversion.values;
     const bool converted = encoding_.utf16 ? ConvertUtf16Value(conversion, value, place, into)
                                            : conversion.function->Call(value, place, into);
     if (!converted) ++conversion.refused;
+    return converted;
   }
 
   // Kept out of the way of the byte logs' loop, which is the common one.
@@ -368,9 +369,7 @@ class LineConverter {
       written_.append(line.substr(copied, field.begin - copied));
       value_ = FieldValue(line, field);
       converted_.clear();
-      const std::uint64_t refusedBefore = conversion.refused;
-      ConvertValue(conversion, value_, place, converted_);
-      if (conversion.refused == refusedBefore) {
+      if (ConvertValue(conversion, value_, place, converted_)) {
         AppendField(written_, converted_, field.quoted, separator_);
       } else {
         written_.append(line.substr(field.begin, field.end - field.begin));
