@@ -6,16 +6,18 @@
 #     runtime      lib/ZQWFormattingAPI/: the plug-in and the example INI
 #                  beside it, where the plug-in reads it;
 #                  share/doc/ZQWFormattingAPI/: the README and the notices
-#     development  include/ZQWFormattingAPI.h and the CMake package in
-#                  lib/cmake/ZQWFormattingAPI/ (which needs runtime)
-#     tools        bin/zqwfmt (and its manual page under share/man/man1/)
+#     development  include/ZQWFormattingAPI.h, the CMake package in
+#                  lib/cmake/ZQWFormattingAPI/ (which needs runtime) and, on
+#                  Windows, the DLL's import library in lib/
+#     tools        bin/zqwfmt, its manual page under share/man/man1/ and its
+#                  bash completion (tools/zqwfmt/CMakeLists.txt)
 # - the release bundle, `cpack --config build/<preset>/CPackConfig.cmake -B out`:
 #   flat, as a host deploys it: the plug-in, zqwfmt and the INI side by side
 #   (the plug-in reads the INI beside itself, zqwfmt loads the plug-in beside
-#   itself), the README and the notices, the header under include/ and the
-#   CMake package under lib/cmake/. Its files come from the `bundle`
-#   component, which a plain `cmake --install` leaves out.
-# Hosts load the plug-in at run time, so no import library is installed.
+#   itself), the README and the notices, the header under include/, the
+#   CMake package under lib/cmake/ (and the import library in lib/ on
+#   Windows), zqwfmt's manual page and completion under share/. Its files come
+#   from the `bundle` component, which a plain `cmake --install` leaves out.
 # GNUInstallDirs is included by the top-level CMakeLists.txt, before the
 # subdirectories whose install rules use its folders.
 set(ZQW_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/${PROJECT_NAME})
@@ -23,10 +25,13 @@ set(ZQW_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 set(ZQW_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
 set(ZQW_USER_FILES ${PROJECT_SOURCE_DIR}/README.md ${ZQW_NOTICES})
 
+# The DLL's import library (made by the link from ZQWFormattingAPI.def, so it
+# names the DLL's exports) is for hosts that link the header's declarations
+# instead of loading the DLL at run time.
 install(TARGETS ZQWFormattingAPI
         RUNTIME DESTINATION ${ZQW_PLUGIN_DIR} COMPONENT runtime
         LIBRARY DESTINATION ${ZQW_PLUGIN_DIR} COMPONENT runtime
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT import-library EXCLUDE_FROM_ALL)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/ZQWFormattingAPI.ini
         DESTINATION ${ZQW_PLUGIN_DIR} COMPONENT runtime)
 install(FILES ${ZQW_USER_FILES} DESTINATION ${ZQW_DOC_DIR} COMPONENT runtime)
@@ -37,7 +42,7 @@ install(TARGETS zqwfmt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT too
 install(TARGETS ZQWFormattingAPI zqwfmt
         RUNTIME DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL
         LIBRARY DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL
-        ARCHIVE DESTINATION lib COMPONENT import-library EXCLUDE_FROM_ALL)
+        ARCHIVE DESTINATION lib COMPONENT bundle EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/ZQWFormattingAPI.ini ${ZQW_USER_FILES}
         DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/include/ZQWFormattingAPI.h

@@ -5,7 +5,8 @@
 # installed zqwfmt on the installed plug-in. Called by CTest with
 # -DBUILD_DIR, -DWORK_DIR, -DHOST_SOURCE_DIR, -DGENERATOR, -DEXECUTABLE_SUFFIX,
 # -DLIBRARY (the plug-in's file name), -DBINDIR, -DLIBDIR, -DINCLUDEDIR and
-# -DDATAROOTDIR (the build's GNUInstallDirs folders), -DTOOLCHAIN_FILE and
+# -DDATAROOTDIR (the build's GNUInstallDirs folders), -DIMPORT_LIBRARY (the
+# DLL's import library under LIBDIR; empty elsewhere), -DTOOLCHAIN_FILE and
 # -DC_FLAGS (if any) and -DEMULATOR (runner, if any).
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -18,7 +19,8 @@ set(runtime "${plugin_dir}/${LIBRARY}" "${plugin_dir}/ZQWFormattingAPI.ini"
             "${doc_dir}/README.md" "${doc_dir}/THIRD-PARTY-NOTICES.txt")
 set(development "${INCLUDEDIR}/ZQWFormattingAPI.h"
                 "${LIBDIR}/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfig.cmake"
-                "${LIBDIR}/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake")
+                "${LIBDIR}/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake"
+                ${IMPORT_LIBRARY})
 set(tools "${BINDIR}/zqwfmt${EXECUTABLE_SUFFIX}")
 set(tools_extras "^${DATAROOTDIR}/(man/man1/zqwfmt\\.1(\\.gz)?|bash-completion/completions/zqwfmt)$")
 

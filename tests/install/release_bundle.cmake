@@ -6,11 +6,13 @@
 # from another folder: it must load the plug-in beside itself, which must read
 # the example INI beside itself. Called by CTest with
 # -DCPACK=<cpack> -DBUILD_DIR, -DWORK_DIR, -DSOURCE_DIR, -DARCHIVE (the
-# archive's file name), -DLIBRARY and -DZQWFMT (file names), -DOBJDUMP, -DNM
-# and -DADDR2LINE (the target's binutils), -DMAPS ("<file>=<link map>" pairs
-# of the shipped files, separated by commas), -DREQUIRED ("<file>=<archive or
-# object>" pairs, some of what each file must be seen to link) and -DEMULATOR
-# (runner, if any).
+# archive's file name), -DLIBRARY and -DZQWFMT (file names), -DIMPORT_LIBRARY
+# (the import library's place in a Windows bundle; empty elsewhere),
+# -DMANUAL_PAGE and -DCOMPLETION (paths in the bundle; COMPLETION empty where
+# there is none), -DOBJDUMP, -DNM and -DADDR2LINE (the target's binutils),
+# -DMAPS ("<file>=<link map>" pairs of the shipped files, separated by
+# commas), -DREQUIRED ("<file>=<archive or object>" pairs, some of what each
+# file must be seen to link) and -DEMULATOR (runner, if any).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/linked-packages.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -43,7 +45,8 @@ list(SORT files)
 set(expected "${LIBRARY}" "${ZQWFMT}" README.md THIRD-PARTY-NOTICES.txt ZQWFormattingAPI.ini
              include/ZQWFormattingAPI.h
              lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfig.cmake
-             lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake)
+             lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake ${IMPORT_LIBRARY}
+             "${MANUAL_PAGE}" ${COMPLETION})
 list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "${ARCHIVE} holds\n  ${files}\nnot\n  ${expected}")
