@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -141,8 +142,11 @@ TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
       return label == Ok("Date invalide") && date == Ok("05 / 03 / 2012") ? 0 : 1;
     }));
   }
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (std::size_t child = 0; child < children.size(); ++child) {
-    const ChildEnd end = WaitForChild(children[child], kPatience);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const ChildEnd end = WaitForChild(children[child], std::max(left, 0ms));
     EXPECT_TRUE(end.Succeeded()) << "child " << child << ": " << end;
   }
   faults::ReleaseHeldReads();
