@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "date_formatters.h"
 #include "date_text.h"
@@ -58,8 +60,8 @@ constexpr std::array kLayouts{
 static_assert(kLayouts.size() == static_cast<std::size_t>(FixedFieldLayout::kAaaammjjBcd) + 1,
               "one description per layout");
 
-}  // namespace
-
+// Writes the date that `input` holds in `layout`, or `errorLabel` when a
+// field is out of range.
 Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string& errorLabel,
                             std::string_view input, OutputText& output, ErrorCode& error) {
   const LayoutDescription& description = kLayouts[static_cast<std::size_t>(layout)];
@@ -78,5 +80,28 @@ Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string& errorLab
   FormatDateText(output, values[kDay], values[kMonth], description.yearOffset + values[kYear]);
   return Succeed(error);
 }
+
+constexpr std::size_t InputLength(FixedFieldLayout layout) {
+  return kLayouts[static_cast<std::size_t>(layout)].inputLength;
+}
+
+}  // namespace
+
+template <FixedFieldLayout kLayout>
+[[gnu::flatten]] Status HandleFixedFieldDate(const char* input, OutputText& output,
+                                             ErrorCode& error) {
+  const std::string& errorLabel = LoadDateErrorLabel();
+  return FormatFixedFieldDate(kLayout, errorLabel, MeasureInput<InputLength(kLayout)>(input),
+                              output, error);
+}
+
+template Status HandleFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>(const char*, OutputText&,
+                                                                   ErrorCode&);
+template Status HandleFixedFieldDate<FixedFieldLayout::kJjmmaaBcd>(const char*, OutputText&,
+                                                                   ErrorCode&);
+template Status HandleFixedFieldDate<FixedFieldLayout::kAammjjBcd>(const char*, OutputText&,
+                                                                   ErrorCode&);
+template Status HandleFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>(const char*, OutputText&,
+                                                                     ErrorCode&);
 
 }  // namespace zqw

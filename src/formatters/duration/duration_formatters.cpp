@@ -83,19 +83,20 @@ Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error
 // The templates are loaded before the input is looked at, so that even a
 // refused call fills them.
 
-Status HandleElapsedTime(std::string_view input, OutputText& output, ErrorCode& error) {
+Status HandleElapsedTime(const char* input, OutputText& output, ErrorCode& error) {
   const DurationLabels labels = LoadDurationLabels();
-  return FormatElapsedTime(input, output, error, labels.elapsedTime);
+  return FormatElapsedTime(MeasureInput<kElapsedTimeLength>(input), output, error,
+                           labels.elapsedTime);
 }
 
-Status HandleDayTime(std::string_view input, OutputText& output, ErrorCode& error) {
+Status HandleDayTime(const char* input, OutputText& output, ErrorCode& error) {
   const DurationLabels labels = LoadDurationLabels();
-  return FormatDayTime(input, output, error, labels.dayTime);
+  return FormatDayTime(MeasureInput<kDayTimeLength>(input), output, error, labels.dayTime);
 }
 
-Status HandleMinSec(std::string_view input, OutputText& output, ErrorCode& error) {
+Status HandleMinSec(const char* input, OutputText& output, ErrorCode& error) {
   const DurationLabels labels = LoadDurationLabels();
-  return FormatMinSec(input, output, error, labels.minSec);
+  return FormatMinSec(MeasureInput<kMinSecLength>(input), output, error, labels.minSec);
 }
 
 }  // namespace zqw

@@ -45,22 +45,14 @@ class C_ZQWFormattingHexa final {
   Status FormatInjectorCode(std::string_view input, OutputText& output, ErrorCode& error) const;
 
  private:
-  // The row of the key made of the characters `high` then `low`, or null
-  // when that pair is not exactly one of the keys.
-  const InjectorSymbol* FindSymbol(char high, char low) const;
-
+  // The alphabet, which only the injector code reads.
   std::span<const InjectorSymbol, kInjectorSymbols.size()> symbols_ = kInjectorSymbols;
 };
 
-using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputText&,
-                                                      ErrorCode&) const;
-
-// The registered form of an operation: a FormatHandler that runs it on a
-// helper object of the call's own.
-template <HexaOperation operation>
-Status HandleWithFormattingHexa(std::string_view input, OutputText& output, ErrorCode& error) {
-  const C_ZQWFormattingHexa hexa;
-  return (hexa.*operation)(input, output, error);
-}
+// The three registered functions: each runs its operation on a helper object
+// of the call's own.
+Status HandleHexPair(const char* input, OutputText& output, ErrorCode& error);
+Status HandleCdCode(const char* input, OutputText& output, ErrorCode& error);
+Status HandleInjectorCode(const char* input, OutputText& output, ErrorCode& error);
 
 }  // namespace zqw
