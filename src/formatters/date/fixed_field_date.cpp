@@ -60,12 +60,13 @@ constexpr std::array kLayouts{
 static_assert(kLayouts.size() == static_cast<std::size_t>(FixedFieldLayout::kAaaammjjBcd) + 1,
               "one description per layout");
 
-// Writes the date that `input` holds in `layout`, or `errorLabel` when a
-// field is out of range.
-Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string& errorLabel,
-                            std::string_view input, OutputText& output, ErrorCode& error) {
+// Writes the date that `input`, of the layout's length, holds in `layout`, or
+// `errorLabel` when a field is out of range. Out of line, so that a handler
+// that refuses the length has a frame of its own size.
+[[gnu::noinline]] Status FormatFixedFieldDate(FixedFieldLayout layout,
+                                              const std::string& errorLabel, std::string_view input,
+                                              OutputText& output, ErrorCode& error) {
   const LayoutDescription& description = kLayouts[static_cast<std::size_t>(layout)];
-  if (input.size() != description.inputLength) return Refuse(error, ErrorCode::kBadLength);
 
   // Fields are taken in input order and a later one is never read once an
   // earlier one failed: the first failing field decides the outcome.
@@ -88,11 +89,11 @@ constexpr std::size_t InputLength(FixedFieldLayout layout) {
 }  // namespace
 
 template <FixedFieldLayout kLayout>
-[[gnu::flatten]] Status HandleFixedFieldDate(const char* input, OutputText& output,
-                                             ErrorCode& error) {
+Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error) {
   const std::string& errorLabel = LoadDateErrorLabel();
-  return FormatFixedFieldDate(kLayout, errorLabel, MeasureInput<InputLength(kLayout)>(input),
-                              output, error);
+  const std::string_view text = MeasureInput<InputLength(kLayout)>(input);
+  if (text.size() != InputLength(kLayout)) return Refuse(error, ErrorCode::kBadLength);
+  return FormatFixedFieldDate(kLayout, errorLabel, text, output, error);
 }
 
 template Status HandleFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>(const char*, OutputText&,

@@ -74,6 +74,11 @@ struct DurationLabels {
 // Loads all three templates, whichever duration function is called and
 // whatever its input, so that the first duration call reads the INI file for
 // all of them; a template configured empty is read again at every call.
-DurationLabels LoadDurationLabels();
+// Inline: once the templates are kept, loading them is three loads and tests.
+inline DurationLabels LoadDurationLabels() {
+  // A braced list is evaluated from left to right: the templates load in
+  // the order ElapsedTimeLabel, DayTimeLabel, MinSecLabel.
+  return {ElapsedTimeLabel.Load(), DayTimeLabel.Load(), MinSecLabel.Load()};
+}
 
 }  // namespace zqw
