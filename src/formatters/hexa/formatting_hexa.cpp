@@ -25,15 +25,17 @@ constexpr std::string_view kCdCodePrefix = "CD ";
 // What each character gives towards the row of a key: its value times 16 as
 // the first character ("0" or "1"), its value as the second (an upper-case
 // hexadecimal digit), and otherwise kNotAKeyPart, a bit that puts the two
-// parts joined above every row.
-constexpr std::uint8_t kNotAKeyPart = 0x80;
+// parts joined above every row. Parts of 32 bits, as wide as the row they
+// make, so that joining two is a load and an or, with no widening.
+constexpr std::uint32_t kNotAKeyPart = 0x80;
 static_assert(kNotAKeyPart >= kInjectorSymbols.size());
 
-constexpr std::array<std::uint8_t, 256> KeyParts(std::uint8_t highestValue, std::uint8_t weight) {
-  std::array<std::uint8_t, 256> parts{};
+constexpr std::array<std::uint32_t, 256> KeyParts(std::uint32_t highestValue,
+                                                  std::uint32_t weight) {
+  std::array<std::uint32_t, 256> parts{};
   for (std::size_t c = 0; c < parts.size(); ++c) {
-    const std::uint8_t value = kUpperCaseDigitValues[c];
-    parts[c] = value <= highestValue ? static_cast<std::uint8_t>(value * weight) : kNotAKeyPart;
+    const std::uint32_t value = kUpperCaseDigitValues[c];
+    parts[c] = value <= highestValue ? value * weight : kNotAKeyPart;
   }
   return parts;
 }
@@ -142,13 +144,14 @@ Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputTex
   // One symbol per pair, behind what the output already holds. The room for
   // all of them is made at once, so a code of any length is one allocation.
   const std::size_t start = output.size();
-  output.resize(start + input.size() / kCharsPerByte);
-  char* next = output.data() + start;
+  const std::size_t count = input.size() / kCharsPerByte;
+  output.resize(start + count);
+  char* const written = output.data() + start;
   const auto symbols = symbols_;
-  for (std::size_t position = 0; position < input.size(); position += kCharsPerByte) {
-    const std::size_t row = SymbolRow(input[position], input[position + 1]);
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t row = SymbolRow(input[kCharsPerByte * n], input[kCharsPerByte * n + 1]);
     if (row >= symbols.size()) return Refuse(error, ErrorCode::kUnreadableField);
-    *next++ = symbols[row].symbol;
+    written[n] = symbols[row];
   }
   return Succeed(error);
 }

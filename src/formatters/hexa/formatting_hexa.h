@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -26,6 +27,15 @@ inline constexpr std::array<InjectorSymbol, 32> kInjectorSymbols{{
     {"1C", 'W'}, {"1D", 'X'}, {"1E", 'Y'}, {"1F", 'Z'},
 }};
 
+// The symbols alone, in the rows' order: what a lookup reads once it has the
+// row of a key.
+inline constexpr auto kInjectorSymbolsByRow = [] {
+  std::array<char, kInjectorSymbols.size()> symbols{};
+  for (std::size_t row = 0; row < symbols.size(); ++row)
+    symbols[row] = kInjectorSymbols[row].symbol;
+  return symbols;
+}();
+
 // The helper of the three code functions, which read bytes given as two
 // hexadecimal digits each, first byte first. Each call makes its own; the
 // alphabet it refers to is a constant of the module, so making one allocates
@@ -46,7 +56,7 @@ class C_ZQWFormattingHexa final {
 
  private:
   // The alphabet, which only the injector code reads.
-  std::span<const InjectorSymbol, kInjectorSymbols.size()> symbols_ = kInjectorSymbols;
+  std::span<const char, kInjectorSymbols.size()> symbols_ = kInjectorSymbolsByRow;
 };
 
 // The three registered functions: each runs its operation on a helper object

@@ -9,10 +9,11 @@
 namespace zqw {
 
 // The blocks that texts live in, the buffers handed to the host among them:
-// the plain operator new and delete, which take and give back their blocks
-// with the C run-time's malloc and free. The array forms are not used: they
-// add a library call each way, and a char block needs none of their
-// bookkeeping.
+// the C run-time's malloc and free, which operator new and delete call in
+// turn, so that a host that wrongly frees a buffer with its own free() of the
+// same run-time still gives it back whole. Called directly, for a library
+// call less each way; a block that cannot be had throws std::bad_alloc, as
+// operator new does.
 inline char* AllocateTextBlock(std::size_t size) {
   void* block = std::malloc(size);
   if (block == nullptr) throw std::bad_alloc();
@@ -118,9 +119,12 @@ class OutputText {
   // runs out it throws std::bad_alloc and leaves the text as it was.
   void MoveTo(std::size_t capacity, std::size_t kept, std::string_view tail) {
     char* const room = AllocateTextBlock(capacity + 1);
-    std::copy_n(data_, kept, room);
+    // Most texts have no block yet: nothing to keep, nothing to release.
+    if (data_ != nullptr) {
+      std::copy_n(data_, kept, room);
+      std::free(data_);
+    }
     std::copy_n(tail.data(), tail.size(), room + kept);
-    ReleaseTextBlock(data_);
     data_ = room;
     capacity_ = capacity;
   }
