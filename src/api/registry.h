@@ -29,7 +29,7 @@ Status HandleQuoted(const char* input, OutputText& output, ErrorCode& error);
 // FunctionCall finds a function without a call of its own.
 namespace registry_detail {
 
-// The registration table, in the order of registration.
+// Every function with its handler, listed as the functions were added.
 //
 // A new function is registered here, with its handler in the folder of its
 // family (src/formatters/...) and its tests beside that family's tests
@@ -66,7 +66,7 @@ constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {
   return a.id < b.id;
 }
 
-// The function table: the registration table in key order. Built by the
+// The function table: the rows above, sorted by identifier. Built by the
 // compiler, so that it exists before the first call and cannot fail.
 inline constexpr auto kFunctionTable = [] {
   auto table = kRegistrationTable;
@@ -170,8 +170,8 @@ inline bool SameBytes(const char* a, const char* b, std::size_t length) {
 // module, complete before the first call and never changed.
 class C_ZQWFormattingAPI {
  public:
-  // The rows in the table's key order: ascending byte by byte, a text that
-  // is the beginning of another first.
+  // The rows sorted as memcmp sorts their identifiers, a shorter identifier
+  // before a longer one that starts with it; GetFunctionIDList lists them so.
   static std::span<const FunctionEntry> Functions() { return registry_detail::kFunctionTable; }
 
   // The row registered under exactly `id`, byte for byte (no trimming, no case

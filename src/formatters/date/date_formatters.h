@@ -27,8 +27,8 @@ template <FixedFieldLayout kLayout>
 Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error);
 
 // The date of a year digit and a day-of-year number, stored as four ASCII
-// digits given as eight hexadecimal characters, or the label for a day number
-// of 0 or above 366.
+// digits given as eight hexadecimal characters, or the label when the day
+// number is 0 or more than 366.
 Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCode& error);
 
 }  // namespace zqw

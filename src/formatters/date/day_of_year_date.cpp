@@ -32,8 +32,8 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
   return chrono::year_month_day{newYear + chrono::days{static_cast<chrono::days::rep>(daysLater)}};
 }
 
-// Writes the date that `input` holds, or `errorLabel` for a day number of 0
-// or above 366.
+// Writes the date that `input` holds, or `errorLabel` when the day number is
+// 0 or more than 366.
 Status FormatDayOfYearDate(const std::string& errorLabel, std::string_view input,
                            OutputText& output, ErrorCode& error) {
   if (input.size() != kInputLength) return Refuse(error, ErrorCode::kBadLength);

@@ -79,9 +79,9 @@ Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error
 
 }  // namespace
 
-// The templates are loaded before the input is looked at, so that even a
-// refused call fills them; then the length is tested, looking at most one
-// character past it.
+// Each function reads its templates first and checks its input afterwards,
+// so that even a refused call fills them; the length is tested looking at
+// most one character past it.
 
 Status HandleElapsedTime(const char* input, OutputText& output, ErrorCode& error) {
   const DurationLabels labels = LoadDurationLabels();
