@@ -21,8 +21,7 @@ enum class FixedFieldLayout {
 // The date that the input holds in `kLayout`, or the label when a field is
 // out of range. Refuses a wrong length (kBadLength) or an unreadable field
 // (kUnreadableField); the first failing field decides. Defined, for the four
-// layouts, beside the table of layouts, so that each handler is its layout's
-// decoder inlined.
+// layouts, beside the table of layouts.
 template <FixedFieldLayout kLayout>
 Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error);
 
