@@ -4,14 +4,14 @@
 
 namespace zqw {
 
-// "API2_FORMAT1": the input between apostrophes, unchanged. Its length is
-// known at once, so the output is written in place, in one block.
+// "API2_FORMAT1": the output becomes the input between apostrophes,
+// unchanged. Its length is known at once, so it is written in place, in one
+// block.
 Status HandleQuoted(const char* hostInput, OutputText& output, ErrorCode& error) {
   constexpr char kQuote = '\'';
   const std::string_view input = MeasureInput<kAnyLength>(hostInput);
-  const std::size_t start = output.size();
-  output.resize(start + input.size() + 2);
-  char* const quoted = output.data() + start;
+  output.Overwrite(input.size() + 2);
+  char* const quoted = output.data();
   quoted[0] = kQuote;
   std::memcpy(quoted + 1, input.data(), input.size());
   quoted[input.size() + 1] = kQuote;

@@ -70,6 +70,14 @@ class OutputText {
     size_ = size;
   }
 
+  // The text becomes `size` characters, not initialised, for the caller to
+  // write at data(): what it held is not kept, so a new block is taken
+  // without a copy.
+  void Overwrite(std::size_t size) {
+    if (size > capacity_) MoveTo(Grown(size), 0, {});
+    size_ = size;
+  }
+
   void push_back(char c) { append({&c, 1}); }
 
   void append(std::string_view text) {

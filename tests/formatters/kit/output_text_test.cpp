@@ -34,10 +34,10 @@ std::string Pattern(std::size_t length, std::size_t seed = 0) {
 }
 
 // One operation of a formatter, done to the text under test and to a
-// std::string model alike. For resize, the characters added are then written,
-// as every caller of resize does.
+// std::string model alike. For resize and overwrite, the characters they
+// leave unwritten are then written, as every caller does.
 struct Step {
-  enum Kind { kPushBack, kAppend, kAssign, kReserve, kResize } kind;
+  enum Kind { kPushBack, kAppend, kAssign, kReserve, kResize, kOverwrite } kind;
   std::size_t length;  // of the text appended or assigned; the size or capacity asked for
 
   void ApplyTo(OutputText& text, std::string& model, std::size_t seed) const {
@@ -57,6 +57,11 @@ struct Step {
         break;
       case kReserve:
         text.reserve(length);
+        break;
+      case kOverwrite:
+        text.Overwrite(length);
+        piece.copy(text.data(), piece.size());
+        model = piece;
         break;
       case kResize: {
         const std::size_t kept = std::min(model.size(), length);
@@ -105,6 +110,11 @@ const Sequence kSequences[] = {
      {{Step::kAppend, kFirst + 20}, {Step::kReserve, 3}, {Step::kPushBack, 1}}},
     {"ResizeGrowsToAMillionKeepingThePrefixThenShrinks",
      {{Step::kAppend, 2}, {Step::kResize, 1'000'000}, {Step::kResize, 3}, {Step::kAppend, 4}}},
+    {"OverwriteLongerThenShorterThenAppend",
+     {{Step::kAppend, 10},
+      {Step::kOverwrite, kFirst + 5},
+      {Step::kOverwrite, 3},
+      {Step::kAppend, 2 * kFirst}}},
     {"ResizeUpAndBackAsATemplateDoes",
      {{Step::kResize, kFirst - 10}, {Step::kResize, kFirst + 40}, {Step::kResize, 20}}},
 };
