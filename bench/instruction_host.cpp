@@ -8,9 +8,18 @@
 //
 //   zqw_instruction_host --list                    each group and its calls per round, ALL last
 //   zqw_instruction_host LIBRARY ROUNDS [GROUP]    ROUNDS rounds of GROUP (ALL by default)
+//   zqw_instruction_host --time LIBRARY ROUNDS [GROUP]
+//                                                  the same, printing the wall-clock time per
+//                                                  call of the rounds: how the DLL is timed under
+//                                                  wine, where Google Benchmark is not built
+//   zqw_instruction_host --time-heap ROUNDS        the wall-clock time of a malloc and free of a
+//                                                  short output's block in this process: the
+//                                                  share of the C run-time's heap in a call
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -38,7 +47,8 @@ std::optional<long> ParseRounds(std::string_view text) {
 int Usage() {
   std::fputs(
       "usage: zqw_instruction_host --list\n"
-      "       zqw_instruction_host LIBRARY ROUNDS [GROUP]\n",
+      "       zqw_instruction_host [--time] LIBRARY ROUNDS [GROUP]\n"
+      "       zqw_instruction_host --time-heap ROUNDS\n",
       stderr);
   return 2;
 }
@@ -54,7 +64,8 @@ int ListGroups() {
 // the intended one, then makes the rounds. The copy bears the plug-in's usual
 // file name, so that the INI beside it is the one it reads, whatever the
 // measured file is called.
-int RunRounds(const std::filesystem::path& library, long rounds, std::string_view group) {
+int RunRounds(const std::filesystem::path& library, long rounds, std::string_view group,
+              bool timed) {
   const std::vector<WorkloadCall> calls = GroupCalls(group);
   if (calls.empty()) {
     std::fprintf(stderr, "zqw_instruction_host: no group %.*s (see --list)\n",
@@ -71,9 +82,32 @@ int RunRounds(const std::filesystem::path& library, long rounds, std::string_vie
     std::fprintf(stderr, "zqw_instruction_host: unexpected result: %s\n", mismatch->c_str());
     return 1;
   }
+  const auto start = std::chrono::steady_clock::now();
   for (long round = 0; round < rounds; ++round) {
     for (const WorkloadCall& call : calls) CallAndRelease(api, call);
   }
+  if (timed) {
+    const std::chrono::duration<double, std::nano> elapsed =
+        std::chrono::steady_clock::now() - start;
+    std::printf(
+        "nanoseconds_per_call %.*s=%.1f\n", static_cast<int>(group.size()), group.data(),
+        elapsed.count() / (static_cast<double>(rounds) * static_cast<double>(calls.size())));
+  }
+  return 0;
+}
+
+// The block of a short output (a date and its NUL), taken and given back as
+// the plug-in does for every call that succeeds.
+int TimeHeap(long rounds) {
+  constexpr std::size_t kShortOutputBlock = 15;
+  const auto start = std::chrono::steady_clock::now();
+  for (long round = 0; round < rounds; ++round) {
+    void* volatile block = std::malloc(kShortOutputBlock);
+    if (block == nullptr) return 1;
+    std::free(block);
+  }
+  const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+  std::printf("nanoseconds_per_malloc_free=%.1f\n", elapsed.count() / static_cast<double>(rounds));
   return 0;
 }
 
@@ -83,11 +117,19 @@ int RunRounds(const std::filesystem::path& library, long rounds, std::string_vie
 int main(int argc, char** argv) {
   using namespace zqw::bench;
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) return ListGroups();
-  if (argc != 3 && argc != 4) return Usage();
-  const std::optional<long> rounds = ParseRounds(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--time-heap") == 0) {
+    const std::optional<long> rounds = ParseRounds(argv[2]);
+    return rounds ? TimeHeap(*rounds) : Usage();
+  }
+  const bool timed = argc > 1 && std::strcmp(argv[1], "--time") == 0;
+  char** const arguments = argv + (timed ? 2 : 1);
+  const int count = argc - (timed ? 2 : 1);
+  if (count != 2 && count != 3) return Usage();
+  const std::optional<long> rounds = ParseRounds(arguments[1]);
   if (!rounds) return Usage();
   try {
-    return RunRounds(argv[1], *rounds, argc == 4 ? std::string_view(argv[3]) : kAllGroup);
+    return RunRounds(arguments[0], *rounds, count == 3 ? std::string_view(arguments[2]) : kAllGroup,
+                     timed);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "zqw_instruction_host: %s\n", failure.what());
     return 1;

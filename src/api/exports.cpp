@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "ZQWFormattingAPI.h"
+#include "formatters/kit/output_text.h"
 #include "registry.h"
 
 namespace {
@@ -21,19 +22,12 @@ using zqw::C_ZQWFormattingAPI;
 using zqw::ErrorCode;
 using zqw::Status;
 
-// A NUL-terminated copy of `text` for the host, released by
-// ReleaseHostBuffer. The plain operator new, not new[], since the array form
-// adds a library call each way and a char buffer needs none of its
-// bookkeeping.
+// A NUL-terminated copy of `text` for the host, released by ReleaseTextBlock.
 char* CopyToHostBuffer(std::string_view text) {
-  auto* buffer = static_cast<char*>(::operator new(text.size() + 1));
+  char* const buffer = zqw::AllocateTextBlock(text.size() + 1);
   std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
   return buffer;
-}
-
-void ReleaseHostBuffer(char* buffer) {
-  ::operator delete(buffer);
 }
 
 // Releases an identifier list up to its first null entry; the list handed out
@@ -41,7 +35,7 @@ void ReleaseHostBuffer(char* buffer) {
 // cannot make it read past the array.
 void ReleaseIdentifiers(char** ids, std::int32_t count) {
   for (std::int32_t i = 0; i < count && ids[i] != nullptr; ++i) {
-    ReleaseHostBuffer(ids[i]);
+    zqw::ReleaseTextBlock(ids[i]);
     ids[i] = nullptr;
   }
   delete[] ids;
@@ -111,8 +105,9 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
     ErrorCode error = ErrorCode::kPending;
     const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
     // The host sees a buffer only with Status 0, and sees the ErrorCode of
-    // the call only once that buffer exists.
-    if (status == Status::kOk) *output = CopyToHostBuffer(text);
+    // the call only once that buffer exists. The text's own block becomes
+    // the buffer wherever it can.
+    if (status == Status::kOk) *output = text.TakeNulTerminated();
     *errorCode = ToHost(error);
     return ToHost(status);
   } catch (...) {
@@ -125,7 +120,7 @@ static_assert(std::is_same_v<decltype(&FunctionCall), ZQWFunctionCallFn>);
 
 ZQW_EXPORT void ZQW_CALL FreeData(char** output) {
   if (output == nullptr) return;
-  ReleaseHostBuffer(*output);
+  zqw::ReleaseTextBlock(*output);
 }
 static_assert(std::is_same_v<decltype(&FreeData), ZQWFreeDataFn>);
 

@@ -1,172 +1,21 @@
 #include "registry.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <limits>
-
-#include "formatters/date/date_formatters.h"
-#include "formatters/duration/duration_formatters.h"
-#include "formatters/hexa/formatting_hexa.h"
 
 namespace zqw {
-namespace {
 
-// "API2_FORMAT1": the input between apostrophes, unchanged.
-Status HandleQuoted(std::string_view input, OutputText& output, ErrorCode& error) {
-  output.reserve(input.size() + 2);
-  output.push_back('\'');
-  output.append(input);
-  output.push_back('\'');
+// "API2_FORMAT1": the output becomes the input between apostrophes,
+// unchanged. Its length is known at once, so it is written in place, in one
+// block.
+Status HandleQuoted(const char* hostInput, OutputText& output, ErrorCode& error) {
+  constexpr char kQuote = '\'';
+  const std::string_view input = MeasureInput<kAnyLength>(hostInput);
+  output.Overwrite(input.size() + 2);
+  char* const quoted = output.data();
+  quoted[0] = kQuote;
+  std::memcpy(quoted + 1, input.data(), input.size());
+  quoted[input.size() + 1] = kQuote;
   return Succeed(error);
-}
-
-// Every function with its handler, listed as the functions were added.
-//
-// A new function is registered here, with its handler in the folder of its
-// family (src/formatters/...) and its tests beside that family's tests
-// (tests/formatters/...). The catalogue is also written out, as hosts see it,
-// in these lists, which a new function must join:
-//   - tests/support/listed_identifiers.h, the listed order, and the count of
-//     GetNbFunction in tests/api/exports_test.cpp and
-//     tests/reliability/allocation_failure_test.cpp;
-//   - tests/reliability/catalogue_calls.cpp, the calls made at once by many
-//     threads and with each allocation failing;
-//   - tests/tools/zqwfmt_end_to_end.cmake, the output of zqwfmt --list;
-//   - bench/workload.cpp, the workload of the benchmarks and the instruction
-//     counts (a well-formed call and, with a length rule, a refused one);
-//   - fuzz/corpus/zqw_fuzz_function_call/, a few seed inputs named after it;
-//   - README.md, the count and the table of functions (and the figures of
-//     the Performance section, measured again).
-constexpr std::array kRegistrationTable{
-    FunctionEntry{"API2_FORMAT1", HandleQuoted},
-    FunctionEntry{"API_XX_XX", HandleWithFormattingHexa<&C_ZQWFormattingHexa::FormatHexPair>},
-    FunctionEntry{"API_DATE_from_JJMMAA_UNM", HandleFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>},
-    FunctionEntry{"API_DATE_from_JJMMAA_BCD", HandleFixedFieldDate<FixedFieldLayout::kJjmmaaBcd>},
-    FunctionEntry{"API_DATE_from_AAMMJJ_BCD", HandleFixedFieldDate<FixedFieldLayout::kAammjjBcd>},
-    FunctionEntry{"API_DATE_from_AAAAMMJJ_BCD",
-                  HandleFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>},
-    FunctionEntry{"API_DATE_from_AAJJJJJJ_ASCII", HandleDayOfYearDate},
-    FunctionEntry{"API_CD_XXXX", HandleWithFormattingHexa<&C_ZQWFormattingHexa::FormatCdCode>},
-    FunctionEntry{"API_TEMPS_ECOULE_7OCTETS", HandleElapsedTime},
-    FunctionEntry{"API_TEMPS_JJHHMMSS_4OCTETS", HandleDayTime},
-    FunctionEntry{"API_MIN_SEC_2OCTETS", HandleMinSec},
-    FunctionEntry{"API_CODE_INJECTEUR",
-                  HandleWithFormattingHexa<&C_ZQWFormattingHexa::FormatInjectorCode>},
-};
-
-constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {
-  return a.id < b.id;
-}
-
-// The function table: the rows above, sorted by identifier. Built by the
-// compiler, so that it exists before the first call and cannot fail.
-constexpr auto kFunctionTable = [] {
-  auto table = kRegistrationTable;
-  std::ranges::sort(table, ByIdentifier);
-  return table;
-}();
-
-static_assert(std::ranges::adjacent_find(kFunctionTable,
-                                         [](const auto& a, const auto& b) {
-                                           return a.id == b.id;
-                                         }) == kFunctionTable.end(),
-              "an identifier is registered twice");
-
-// Finding an identifier costs one look into a table of slots and one
-// comparison. The compiler gives every registered identifier a slot of its own
-// (a perfect hash) from a key that already tells them apart: the length and the
-// last and fifth-from-last bytes. An identifier picks the slot of its key, and
-// only the row in that slot can be equal to it, so comparing the two whole
-// texts keeps the lookup an exact byte-by-byte match.
-
-constexpr std::size_t IdLength(const FunctionEntry& entry) {
-  return entry.id.size();
-}
-constexpr std::size_t kShortestId = IdLength(std::ranges::min(kFunctionTable, {}, IdLength));
-constexpr std::size_t kLongestId = IdLength(std::ranges::max(kFunctionTable, {}, IdLength));
-static_assert(kShortestId >= 5, "the key of an identifier reads its fifth byte from the end");
-static_assert(kLongestId <= std::numeric_limits<std::uint8_t>::max(),
-              "the key of an identifier holds its length in one byte");
-
-// An identifier of a length from kShortestId to kLongestId.
-constexpr std::uint32_t SlotKey(std::string_view id) {
-  const auto byteFromEnd = [id](std::size_t position) -> std::uint32_t {
-    return static_cast<unsigned char>(id[id.size() - position]);
-  };
-  return static_cast<std::uint32_t>(id.size()) << 16 | byteFromEnd(1) << 8 | byteFromEnd(5);
-}
-
-constexpr unsigned kSlotBits = 5;
-constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;
-static_assert(kSlotCount >= 2 * kFunctionTable.size(),
-              "at most half the slots taken, so that a few attempts find a perfect hash");
-
-// Multiplicative hashing: the top bits of the key times an odd multiplier.
-constexpr std::size_t SlotOf(std::uint32_t key, std::uint32_t multiplier) {
-  return (key * multiplier) >> (32 - kSlotBits);
-}
-
-// The first odd multiplier from 2^32 / golden ratio upwards under which no two
-// registered identifiers share a slot; 0 if the attempts run out.
-constexpr std::uint32_t kSlotMultiplier = [] {
-  constexpr int kAttempts = 10000;
-  std::uint32_t multiplier = 0x9E3779B1;
-  for (int attempt = 0; attempt < kAttempts; ++attempt, multiplier += 2) {
-    std::array<bool, kSlotCount> taken{};
-    bool shared = false;
-    for (const FunctionEntry& entry : kFunctionTable) {
-      const std::size_t slot = SlotOf(SlotKey(entry.id), multiplier);
-      shared = shared || taken[slot];
-      taken[slot] = true;
-    }
-    if (!shared) return multiplier;
-  }
-  return std::uint32_t{0};
-}();
-static_assert(kSlotMultiplier != 0, "two identifiers share a key: extend SlotKey");
-
-constexpr auto kSlots = [] {
-  std::array<const FunctionEntry*, kSlotCount> slots{};
-  for (const FunctionEntry& entry : kFunctionTable) {
-    slots[SlotOf(SlotKey(entry.id), kSlotMultiplier)] = &entry;
-  }
-  return slots;
-}();
-
-// An identifier is compared with its candidate eight bytes at a time, which
-// takes a few instructions inline where memcmp is a library call.
-constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
-static_assert(kShortestId >= kWordBytes, "the last word of an identifier lies inside it");
-
-std::uint64_t WordAt(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, kWordBytes);
-  return word;
-}
-
-// Whether the `length` bytes at `a` and at `b` are the same, `length` being
-// at least kWordBytes: word by word, the last word overlapping the one before
-// when the length is not a multiple of a word.
-bool SameBytes(const char* a, const char* b, std::size_t length) {
-  for (std::size_t at = 0; at + kWordBytes < length; at += kWordBytes) {
-    if (WordAt(a + at) != WordAt(b + at)) return false;
-  }
-  const std::size_t lastWord = length - kWordBytes;
-  return WordAt(a + lastWord) == WordAt(b + lastWord);
-}
-
-}  // namespace
-
-std::span<const FunctionEntry> C_ZQWFormattingAPI::Functions() {
-  return kFunctionTable;
-}
-
-const FunctionEntry* C_ZQWFormattingAPI::Find(std::string_view id) {
-  if (id.size() < kShortestId || id.size() > kLongestId) return nullptr;
-  const FunctionEntry* candidate = kSlots[SlotOf(SlotKey(id), kSlotMultiplier)];
-  if (candidate == nullptr || candidate->id.size() != id.size()) return nullptr;
-  return SameBytes(candidate->id.data(), id.data(), id.size()) ? candidate : nullptr;
 }
 
 }  // namespace zqw

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <span>
 #include <string_view>
 
+#include "formatters/date/date_formatters.h"
+#include "formatters/duration/duration_formatters.h"
+#include "formatters/hexa/formatting_hexa.h"
 #include "formatters/kit/format_handler.h"
 
 namespace zqw {
@@ -15,6 +22,151 @@ struct FunctionEntry {
   FormatHandler handler;
 };
 
+// "API2_FORMAT1": the input between apostrophes, unchanged.
+Status HandleQuoted(const char* input, OutputText& output, ErrorCode& error);
+
+// The function table and the lookup of its identifiers, in the header so that
+// FunctionCall finds a function without a call of its own.
+namespace registry_detail {
+
+// Every function with its handler, listed as the functions were added.
+//
+// A new function is registered here, with its handler in the folder of its
+// family (src/formatters/...) and its tests beside that family's tests
+// (tests/formatters/...). The catalogue is also written out, as hosts see it,
+// in these lists, which a new function must join:
+//   - tests/support/listed_identifiers.h, the listed order, and the count of
+//     GetNbFunction in tests/api/exports_test.cpp and
+//     tests/reliability/allocation_failure_test.cpp;
+//   - tests/api/exports_test.cpp, the functions of one length and their
+//     lengths (kFixedLengths), when it has one;
+//   - tests/reliability/catalogue_calls.cpp, the calls made at once by many
+//     threads and with each allocation failing;
+//   - tests/tools/zqwfmt_end_to_end.cmake, the output of zqwfmt --list;
+//   - bench/workload.cpp, the workload of the benchmarks and the instruction
+//     counts (a well-formed call and, with a length rule, a refused one);
+//   - fuzz/corpus/zqw_fuzz_function_call/, a few seed inputs named after it;
+//   - README.md, the count and the table of functions, and the figures of
+//     docs/performance.md, measured again.
+inline constexpr std::array kRegistrationTable{
+    FunctionEntry{"API2_FORMAT1", HandleQuoted},
+    FunctionEntry{"API_XX_XX", HandleHexPair},
+    FunctionEntry{"API_DATE_from_JJMMAA_UNM", HandleFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>},
+    FunctionEntry{"API_DATE_from_JJMMAA_BCD", HandleFixedFieldDate<FixedFieldLayout::kJjmmaaBcd>},
+    FunctionEntry{"API_DATE_from_AAMMJJ_BCD", HandleFixedFieldDate<FixedFieldLayout::kAammjjBcd>},
+    FunctionEntry{"API_DATE_from_AAAAMMJJ_BCD",
+                  HandleFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>},
+    FunctionEntry{"API_DATE_from_AAJJJJJJ_ASCII", HandleDayOfYearDate},
+    FunctionEntry{"API_CD_XXXX", HandleCdCode},
+    FunctionEntry{"API_TEMPS_ECOULE_7OCTETS", HandleElapsedTime},
+    FunctionEntry{"API_TEMPS_JJHHMMSS_4OCTETS", HandleDayTime},
+    FunctionEntry{"API_MIN_SEC_2OCTETS", HandleMinSec},
+    FunctionEntry{"API_CODE_INJECTEUR", HandleInjectorCode},
+};
+
+constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {
+  return a.id < b.id;
+}
+
+// The function table: the rows above, sorted by identifier. Built by the
+// compiler, so that it exists before the first call and cannot fail.
+inline constexpr auto kFunctionTable = [] {
+  auto table = kRegistrationTable;
+  std::ranges::sort(table, ByIdentifier);
+  return table;
+}();
+
+static_assert(std::ranges::adjacent_find(kFunctionTable,
+                                         [](const auto& a, const auto& b) {
+                                           return a.id == b.id;
+                                         }) == kFunctionTable.end(),
+              "an identifier is registered twice");
+
+// Finding an identifier costs one look into a table of slots and one
+// comparison. The compiler gives every registered identifier a slot of its own
+// (a perfect hash) from a key that already tells them apart: the length and the
+// last and fifth-from-last bytes. An identifier picks the slot of its key, and
+// only the row in that slot can be equal to it, so comparing the two whole
+// texts keeps the lookup an exact byte-by-byte match.
+
+constexpr std::size_t IdLength(const FunctionEntry& entry) {
+  return entry.id.size();
+}
+inline constexpr std::size_t kShortestId = IdLength(std::ranges::min(kFunctionTable, {}, IdLength));
+inline constexpr std::size_t kLongestId = IdLength(std::ranges::max(kFunctionTable, {}, IdLength));
+static_assert(kShortestId >= 5, "the key of an identifier reads its fifth byte from the end");
+static_assert(kLongestId <= std::numeric_limits<std::uint8_t>::max(),
+              "the key of an identifier holds its length in one byte");
+
+// An identifier of a length from kShortestId to kLongestId.
+constexpr std::uint32_t SlotKey(std::string_view id) {
+  const auto byteFromEnd = [id](std::size_t position) -> std::uint32_t {
+    return static_cast<unsigned char>(id[id.size() - position]);
+  };
+  return static_cast<std::uint32_t>(id.size()) << 16 | byteFromEnd(1) << 8 | byteFromEnd(5);
+}
+
+inline constexpr unsigned kSlotBits = 5;
+inline constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;
+static_assert(kSlotCount >= 2 * kFunctionTable.size(),
+              "at most half the slots taken, so that a few attempts find a perfect hash");
+
+// Multiplicative hashing: the top bits of the key times an odd multiplier.
+constexpr std::size_t SlotOf(std::uint32_t key, std::uint32_t multiplier) {
+  return (key * multiplier) >> (32 - kSlotBits);
+}
+
+// The first odd multiplier from 2^32 / golden ratio upwards under which no two
+// registered identifiers share a slot; 0 if the attempts run out.
+inline constexpr std::uint32_t kSlotMultiplier = [] {
+  constexpr int kAttempts = 10000;
+  std::uint32_t multiplier = 0x9E3779B1;
+  for (int attempt = 0; attempt < kAttempts; ++attempt, multiplier += 2) {
+    std::array<bool, kSlotCount> taken{};
+    bool shared = false;
+    for (const FunctionEntry& entry : kFunctionTable) {
+      const std::size_t slot = SlotOf(SlotKey(entry.id), multiplier);
+      shared = shared || taken[slot];
+      taken[slot] = true;
+    }
+    if (!shared) return multiplier;
+  }
+  return std::uint32_t{0};
+}();
+static_assert(kSlotMultiplier != 0, "two identifiers share a key: extend SlotKey");
+
+inline constexpr auto kSlots = [] {
+  std::array<const FunctionEntry*, kSlotCount> slots{};
+  for (const FunctionEntry& entry : kFunctionTable) {
+    slots[SlotOf(SlotKey(entry.id), kSlotMultiplier)] = &entry;
+  }
+  return slots;
+}();
+
+// An identifier is compared with its candidate eight bytes at a time, which
+// takes a few instructions inline where memcmp is a library call.
+inline constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
+static_assert(kShortestId >= kWordBytes, "the last word of an identifier lies inside it");
+
+inline std::uint64_t WordAt(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, kWordBytes);
+  return word;
+}
+
+// Whether the `length` bytes at `a` and at `b` are the same, `length` being
+// at least kWordBytes: word by word, the last word overlapping the one before
+// when the length is not a multiple of a word.
+inline bool SameBytes(const char* a, const char* b, std::size_t length) {
+  for (std::size_t at = 0; at + kWordBytes < length; at += kWordBytes) {
+    if (WordAt(a + at) != WordAt(b + at)) return false;
+  }
+  const std::size_t lastWord = length - kWordBytes;
+  return WordAt(a + lastWord) == WordAt(b + lastWord);
+}
+
+}  // namespace registry_detail
+
 // The registry of formatting functions: the table from identifier to
 // formatter, ordered by the identifiers' bytes. It is a constant of the
 // module, complete before the first call and never changed.
@@ -22,17 +174,24 @@ class C_ZQWFormattingAPI {
  public:
   // The rows sorted as memcmp sorts their identifiers, a shorter identifier
   // before a longer one that starts with it; GetFunctionIDList lists them so.
-  static std::span<const FunctionEntry> Functions();
+  static std::span<const FunctionEntry> Functions() { return registry_detail::kFunctionTable; }
 
   // The row registered under exactly `id`, byte for byte (no trimming, no case
   // folding), or nullptr.
-  static const FunctionEntry* Find(std::string_view id);
+  static const FunctionEntry* Find(std::string_view id) {
+    using namespace registry_detail;
+    if (id.size() < kShortestId || id.size() > kLongestId) return nullptr;
+    const FunctionEntry* candidate = kSlots[SlotOf(SlotKey(id), kSlotMultiplier)];
+    if (candidate == nullptr || candidate->id.size() != id.size()) return nullptr;
+    return SameBytes(candidate->id.data(), id.data(), id.size()) ? candidate : nullptr;
+  }
 
-  // Runs the formatter that Find gives for `id`; an identifier that is not
-  // registered gets kUnknownFunction. Inline, so that dispatching adds no call
-  // of its own between FunctionCall and the formatter.
-  static Status Dispatch(std::string_view id, std::string_view input, OutputText& output,
-                         ErrorCode& error) {
+  // Runs the formatter that Find gives for the NUL-terminated `id` on the
+  // NUL-terminated `input`; an identifier that is not registered gets
+  // kUnknownFunction, and its input is not looked at. Inline, with Find, so
+  // that dispatching adds no call of its own between FunctionCall and the
+  // formatter.
+  static Status Dispatch(const char* id, const char* input, OutputText& output, ErrorCode& error) {
     const FunctionEntry* entry = Find(id);
     if (entry == nullptr) {
       error = ErrorCode::kUnknownFunction;

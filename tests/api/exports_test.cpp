@@ -4,11 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "plugin_library.h"
+#include "support/block_size.h"
 #include "support/listed_identifiers.h"
 #include "support/staged_plugin.h"
 
@@ -141,6 +151,155 @@ TEST_F(Exports, OutputBufferIsTheTextAndItsNul) {
     EXPECT_EQ(std::string(output), "'" + input + "'");
     api().freeData(&output);
   }
+}
+
+// What the plug-in may hand out beyond a text and its NUL: the spare room its
+// output text keeps (64 characters) and the C run-time's rounding of a block.
+std::size_t MostBufferSize(std::size_t length) {
+  constexpr std::size_t kMostSpareRoom = 64;
+  const std::size_t asked = length + 1 + kMostSpareRoom;
+  return asked + AllocatorRounding(asked);
+}
+
+// Codes of `pairs` symbols, each pair "1F", and their symbols.
+std::string InjectorInput(std::size_t pairs) {
+  std::string input;
+  for (std::size_t i = 0; i < pairs; ++i) input += "1F";
+  return input;
+}
+
+// Every output is one buffer of about its length: short outputs, those around
+// the few hundred characters that an output text once held inside itself,
+// and those of 64 KiB and 1 MiB, which the allocator maps on their own.
+TEST_F(Exports, EachBufferHoldsItsTextWithLittleRoomBeyond) {
+  struct Output {
+    std::string id;
+    std::string input;
+    std::string expected;
+  };
+  std::vector<Output> outputs{
+      {"API_XX_XX", "0A0B", "10.11"},
+      {"API_CD_XXXX", "01020304", "CD 1234"},
+      {"API_DATE_from_JJMMAA_BCD", "050312", "05 / 03 / 2012"},
+      {"API_MIN_SEC_2OCTETS", "0E10", "60:00"},
+      {"API_CODE_INJECTEUR", "0102030A1F", "123AZ"},
+  };
+  for (const std::size_t length : {0u, 1u, 253u, 254u, 255u, 256u, 1000u, 65'536u, 1u << 20}) {
+    const std::string input(length, 'x');
+    outputs.push_back({"API2_FORMAT1", input, "'" + input + "'"});
+  }
+  for (const std::size_t pairs : {1u, 255u, 256u, 257u, 512u, 32'768u, 1u << 19}) {
+    outputs.push_back({"API_CODE_INJECTEUR", InjectorInput(pairs), std::string(pairs, 'Z')});
+  }
+  for (const Output& row : outputs) {
+    char* output = nullptr;
+    std::int32_t error = 12345;
+    ASSERT_EQ(api().functionCall(row.id.c_str(), row.input.c_str(), &output, &error), ZQW_STATUS_OK)
+        << row.id << " of " << row.input.size() << " characters";
+    EXPECT_EQ(error, ZQW_ERROR_NONE);
+    ASSERT_NE(output, nullptr);
+    const std::size_t length = row.expected.size();
+    EXPECT_EQ(std::string_view(output, length + 1),
+              std::string_view(row.expected.c_str(), length + 1))
+        << row.id << " of " << row.input.size() << " characters";
+    EXPECT_GE(BlockSize(output), length + 1) << row.id << " of " << row.input.size();
+    EXPECT_LE(BlockSize(output), MostBufferSize(length)) << row.id << " of " << row.input.size();
+    api().freeData(&output);
+  }
+}
+
+// The functions that take inputs of one length, with that length.
+struct FixedLength {
+  const char* id;
+  std::size_t length;
+};
+constexpr FixedLength kFixedLengths[] = {
+    {"API_XX_XX", 4},
+    {"API_CD_XXXX", 8},
+    {"API_DATE_from_JJMMAA_UNM", 6},
+    {"API_DATE_from_JJMMAA_BCD", 6},
+    {"API_DATE_from_AAMMJJ_BCD", 6},
+    {"API_DATE_from_AAAAMMJJ_BCD", 8},
+    {"API_DATE_from_AAJJJJJJ_ASCII", 8},
+    {"API_TEMPS_ECOULE_7OCTETS", 14},
+    {"API_TEMPS_JJHHMMSS_4OCTETS", 8},
+    {"API_MIN_SEC_2OCTETS", 4},
+};
+
+TEST_F(Exports, AMebibyteInputToAFunctionOfOneLengthIsRefusedForItsLength) {
+  const std::string input(std::size_t{1} << 20, '0');
+  for (const FixedLength& function : kFixedLengths) {
+    EXPECT_EQ(CallThrough(api(), function.id, input), Refused(ZQW_ERROR_BAD_LENGTH)) << function.id;
+  }
+}
+
+// Characters that run up to a page that cannot be read, with no NUL among
+// them: a function that reads past them makes the process fault.
+class TextBeforeAnUnreadablePage {
+ public:
+  TextBeforeAnUnreadablePage() {
+#ifdef _WIN32
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    page_ = system.dwPageSize;
+    pages_ = static_cast<char*>(
+        VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD previous = 0;
+    readable_ =
+        pages_ != nullptr && VirtualProtect(pages_ + page_, page_, PAGE_NOACCESS, &previous) != 0;
+#else
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* pages =
+        mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    pages_ = pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
+    readable_ = pages_ != nullptr && mprotect(pages_ + page_, page_, PROT_NONE) == 0;
+#endif
+    if (readable_) std::memset(pages_, '0', page_);
+  }
+  ~TextBeforeAnUnreadablePage() {
+#ifdef _WIN32
+    if (pages_ != nullptr) VirtualFree(pages_, 0, MEM_RELEASE);
+#else
+    if (pages_ != nullptr) munmap(pages_, 2 * page_);
+#endif
+  }
+  TextBeforeAnUnreadablePage(const TextBeforeAnUnreadablePage&) = delete;
+  TextBeforeAnUnreadablePage& operator=(const TextBeforeAnUnreadablePage&) = delete;
+
+  bool made() const {
+    return readable_;
+  }
+  // The last `count` characters before the unreadable page.
+  const char* Last(std::size_t count) const {
+    return pages_ + page_ - count;
+  }
+
+ private:
+  std::size_t page_ = 0;
+  char* pages_ = nullptr;
+  bool readable_ = false;
+};
+
+// A function of one length looks at most one character past it: a text one
+// character longer, with no NUL before an unreadable page, is refused.
+TEST_F(Exports, AFunctionOfOneLengthReadsAtMostOneCharacterPastIt) {
+  const TextBeforeAnUnreadablePage text;
+  ASSERT_TRUE(text.made());
+  for (const FixedLength& function : kFixedLengths) {
+    char* output = nullptr;
+    std::int32_t error = 12345;
+    EXPECT_EQ(api().functionCall(function.id, text.Last(function.length + 1), &output, &error),
+              ZQW_STATUS_FAILURE)
+        << function.id;
+    EXPECT_EQ(error, ZQW_ERROR_BAD_LENGTH) << function.id;
+    EXPECT_EQ(output, nullptr) << function.id;
+  }
+  // An identifier that is not registered: its input is not looked at.
+  char* output = nullptr;
+  std::int32_t error = 12345;
+  EXPECT_EQ(api().functionCall("API_XX_XY", text.Last(0), &output, &error),
+            ZQW_STATUS_UNKNOWN_FUNCTION);
+  EXPECT_EQ(error, ZQW_ERROR_UNKNOWN_FUNCTION);
 }
 
 TEST_F(Exports, UnknownIdentifiersAreRefusedWithoutOutput) {

@@ -224,7 +224,10 @@ TEST(AllocationFailureOfTheList, ReleasingAndCountingAllocateNothing) {
   }
   EXPECT_EQ(functions, 12);
   EXPECT_EQ(allocations, 0u);
-  EXPECT_EQ(live, -(count + 1) - 1) << "the list's entries and array, and the output buffer";
+  // The texts come from the C library's malloc, the list's array from
+  // operator new[]: under a sanitizer the probe sees only the array.
+  const std::ptrdiff_t released = host::AllocationProbe::SeesCLibraryAllocations() ? count + 2 : 1;
+  EXPECT_EQ(live, -released) << "the list's entries and array, and the output buffer";
 }
 
 // The probe must see the C library's allocations where it says it does, or

@@ -33,7 +33,7 @@ std::span<const CatalogueCall> ConfiguredCalls() {
       {"API_XX_XX ", "0A0B", Unknown()},
       {"API_DATE_from_JJMMAA_BCD", "0A0312", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
       {"API_MIN_SEC_2OCTETS", "FFFF", Ok("1092:15")},
-      // Outputs longer than FunctionCall's stack room for its output text.
+      // Outputs that grow with their input, to a few hundred characters.
       {"API_CODE_INJECTEUR",
        [] {
          std::string input;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "date_error_label.h"
 #include "formatters/kit/format_handler.h"
 
@@ -18,27 +15,19 @@ enum class FixedFieldLayout {
   kAaaammjjBcd,
 };
 
-// Writes the date that `input` holds in `layout`, or `errorLabel` when a
-// field is out of range (see ShowDateErrorLabel for a null one). Refuses a wrong length
-// (kBadLength) or an unreadable field (kUnreadableField); the first failing field decides.
-Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string* errorLabel,
-                            std::string_view input, OutputText& output, ErrorCode& error);
-
-// Writes the date of a year digit and a day-of-year number, stored as four
-// ASCII digits given as eight hexadecimal characters, or `errorLabel` when
-// the day number is 0 or more than 366.
-Status FormatDayOfYearDate(const std::string* errorLabel, std::string_view input,
-                           OutputText& output, ErrorCode& error);
-
 // The registered date functions: each loads the label first, whatever its
 // input, then formats.
-template <FixedFieldLayout kLayout>
-Status HandleFixedFieldDate(std::string_view input, OutputText& output, ErrorCode& error) {
-  return FormatFixedFieldDate(kLayout, LoadDateErrorLabel(), input, output, error);
-}
 
-inline Status HandleDayOfYearDate(std::string_view input, OutputText& output, ErrorCode& error) {
-  return FormatDayOfYearDate(LoadDateErrorLabel(), input, output, error);
-}
+// The date that the input holds in `kLayout`, or the label when a field is
+// out of range. Refuses a wrong length (kBadLength) or an unreadable field
+// (kUnreadableField); the first failing field decides. Defined, for the four
+// layouts, beside the table of layouts.
+template <FixedFieldLayout kLayout>
+Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error);
+
+// The date of a year digit and a day-of-year number, stored as four ASCII
+// digits given as eight hexadecimal characters, or the label when the day
+// number is 0 or more than 366.
+Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCode& error);
 
 }  // namespace zqw

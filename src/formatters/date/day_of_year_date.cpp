@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "date_formatters.h"
 #include "date_text.h"
@@ -30,8 +32,8 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
   return chrono::year_month_day{newYear + chrono::days{static_cast<chrono::days::rep>(daysLater)}};
 }
 
-}  // namespace
-
+// Writes the date that `input` holds, or `errorLabel` when the day number is
+// 0 or more than 366 (see ShowDateErrorLabel for a null one).
 Status FormatDayOfYearDate(const std::string* errorLabel, std::string_view input,
                            OutputText& output, ErrorCode& error) {
   if (input.size() != kInputLength) return Refuse(error, ErrorCode::kBadLength);
@@ -53,6 +55,14 @@ Status FormatDayOfYearDate(const std::string* errorLabel, std::string_view input
   FormatDateText(output, static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
                  static_cast<std::uint32_t>(static_cast<int>(date.year())));
   return Succeed(error);
+}
+
+}  // namespace
+
+[[gnu::flatten]] Status HandleDayOfYearDate(const char* input, OutputText& output,
+                                            ErrorCode& error) {
+  const std::string* errorLabel = LoadDateErrorLabel();
+  return FormatDayOfYearDate(errorLabel, MeasureInput<kInputLength>(input), output, error);
 }
 
 }  // namespace zqw

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "date_formatters.h"
 #include "date_text.h"
@@ -58,12 +60,14 @@ constexpr std::array kLayouts{
 static_assert(kLayouts.size() == static_cast<std::size_t>(FixedFieldLayout::kAaaammjjBcd) + 1,
               "one description per layout");
 
-}  // namespace
-
-Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string* errorLabel,
-                            std::string_view input, OutputText& output, ErrorCode& error) {
+// Writes the date that `input`, of the layout's length, holds in `layout`, or
+// `errorLabel` when a field is out of range (see ShowDateErrorLabel for a
+// null one). Out of line, so that a handler that refuses the length has a
+// frame of its own size.
+[[gnu::noinline]] Status FormatFixedFieldDate(FixedFieldLayout layout,
+                                              const std::string* errorLabel, std::string_view input,
+                                              OutputText& output, ErrorCode& error) {
   const LayoutDescription& description = kLayouts[static_cast<std::size_t>(layout)];
-  if (input.size() != description.inputLength) return Refuse(error, ErrorCode::kBadLength);
 
   // Fields are taken in input order and a later one is never read once an
   // earlier one failed: the first failing field decides the outcome.
@@ -78,5 +82,28 @@ Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string* errorLab
   FormatDateText(output, values[kDay], values[kMonth], description.yearOffset + values[kYear]);
   return Succeed(error);
 }
+
+constexpr std::size_t InputLength(FixedFieldLayout layout) {
+  return kLayouts[static_cast<std::size_t>(layout)].inputLength;
+}
+
+}  // namespace
+
+template <FixedFieldLayout kLayout>
+Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error) {
+  const std::string* errorLabel = LoadDateErrorLabel();
+  const std::string_view text = MeasureInput<InputLength(kLayout)>(input);
+  if (text.size() != InputLength(kLayout)) return Refuse(error, ErrorCode::kBadLength);
+  return FormatFixedFieldDate(kLayout, errorLabel, text, output, error);
+}
+
+template Status HandleFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>(const char*, OutputText&,
+                                                                   ErrorCode&);
+template Status HandleFixedFieldDate<FixedFieldLayout::kJjmmaaBcd>(const char*, OutputText&,
+                                                                   ErrorCode&);
+template Status HandleFixedFieldDate<FixedFieldLayout::kAammjjBcd>(const char*, OutputText&,
+                                                                   ErrorCode&);
+template Status HandleFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>(const char*, OutputText&,
+                                                                     ErrorCode&);
 
 }  // namespace zqw

@@ -35,9 +35,10 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
   return seconds % kSecondsPerMinute;
 }
 
+// The decoders read an input of their function's length.
+
 Status FormatElapsedTime(std::string_view input, OutputText& output, ErrorCode& error,
                          const ElapsedTimeTemplate* elapsedTimeTemplate) {
-  if (input.size() != kElapsedTimeLength) return Refuse(error, ErrorCode::kBadLength);
   // Three independent big-endian counters, read one field after the other;
   // the first refused field ends the call.
   const auto years = ReadNumericField(input, 0, 2, NumericBase::kHexadecimal);
@@ -58,7 +59,6 @@ Status FormatElapsedTime(std::string_view input, OutputText& output, ErrorCode& 
 
 Status FormatDayTime(std::string_view input, OutputText& output, ErrorCode& error,
                      const DayTimeTemplate* dayTimeTemplate) {
-  if (input.size() != kDayTimeLength) return Refuse(error, ErrorCode::kBadLength);
   const auto seconds = ReadNumericText(input, NumericBase::kHexadecimal);
   if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
   return ShowDurationTemplate(
@@ -71,7 +71,6 @@ Status FormatDayTime(std::string_view input, OutputText& output, ErrorCode& erro
 // The minutes are not reduced to an hour: 65535 seconds are 1092:15.
 Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error,
                     const MinSecTemplate* minSecTemplate) {
-  if (input.size() != kMinSecLength) return Refuse(error, ErrorCode::kBadLength);
   const auto seconds = ReadNumericText(input, NumericBase::kHexadecimal);
   if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
   return ShowDurationTemplate(
@@ -82,21 +81,28 @@ Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error
 }  // namespace
 
 // Each function reads its templates first and checks its input afterwards,
-// so that even a refused call fills them.
+// so that even a refused call fills them; the length is tested looking at
+// most one character past it.
 
-Status HandleElapsedTime(std::string_view input, OutputText& output, ErrorCode& error) {
+Status HandleElapsedTime(const char* input, OutputText& output, ErrorCode& error) {
   const DurationLabels labels = LoadDurationLabels();
-  return FormatElapsedTime(input, output, error, labels.elapsedTime);
+  const std::string_view text = MeasureInput<kElapsedTimeLength>(input);
+  if (text.size() != kElapsedTimeLength) return Refuse(error, ErrorCode::kBadLength);
+  return FormatElapsedTime(text, output, error, labels.elapsedTime);
 }
 
-Status HandleDayTime(std::string_view input, OutputText& output, ErrorCode& error) {
+Status HandleDayTime(const char* input, OutputText& output, ErrorCode& error) {
   const DurationLabels labels = LoadDurationLabels();
-  return FormatDayTime(input, output, error, labels.dayTime);
+  const std::string_view text = MeasureInput<kDayTimeLength>(input);
+  if (text.size() != kDayTimeLength) return Refuse(error, ErrorCode::kBadLength);
+  return FormatDayTime(text, output, error, labels.dayTime);
 }
 
-Status HandleMinSec(std::string_view input, OutputText& output, ErrorCode& error) {
+Status HandleMinSec(const char* input, OutputText& output, ErrorCode& error) {
   const DurationLabels labels = LoadDurationLabels();
-  return FormatMinSec(input, output, error, labels.minSec);
+  const std::string_view text = MeasureInput<kMinSecLength>(input);
+  if (text.size() != kMinSecLength) return Refuse(error, ErrorCode::kBadLength);
+  return FormatMinSec(text, output, error, labels.minSec);
 }
 
 }  // namespace zqw

@@ -76,8 +76,13 @@ struct DurationLabels {
 // Loads all three templates, whichever duration function is called and
 // whatever its input, so that the first duration call reads the INI file for
 // all of them; a template configured empty is read again at a later call if
-// the file may have changed.
-DurationLabels LoadDurationLabels();
+// the file may have changed. Inline: once the templates are kept, loading
+// them is three loads and tests.
+inline DurationLabels LoadDurationLabels() {
+  // A braced list is evaluated from left to right: the templates load in
+  // the order ElapsedTimeLabel, DayTimeLabel, MinSecLabel.
+  return {ElapsedTimeLabel.Load(), DayTimeLabel.Load(), MinSecLabel.Load()};
+}
 
 // Ends a duration call whose numbers are read: the output is
 // `durationTemplate` filled with `values`. Without a template (null), the call

@@ -17,25 +17,38 @@ namespace {
 constexpr std::size_t kCharsPerByte = 2;
 constexpr std::size_t kHexPairBytes = 2;
 constexpr std::size_t kCdCodeBytes = 4;
+constexpr std::size_t kHexPairInputLength = kHexPairBytes * kCharsPerByte;
+constexpr std::size_t kCdCodeInputLength = kCdCodeBytes * kCharsPerByte;
 constexpr std::size_t kHexPairMinDigits = 2;
 constexpr std::string_view kCdCodePrefix = "CD ";
 
-// What SymbolRow gives for a pair that is not a key.
-constexpr std::size_t kNotAKey = kInjectorSymbols.size();
+// What each character gives towards the row of a key: its value times 16 as
+// the first character ("0" or "1"), its value as the second (an upper-case
+// hexadecimal digit), and otherwise kNotAKeyPart, a bit that puts the two
+// parts joined above every row. Parts of 32 bits, as wide as the row they
+// make, so that joining two is a load and an or, with no widening.
+constexpr std::uint32_t kNotAKeyPart = 0x80;
+static_assert(kNotAKeyPart >= kInjectorSymbols.size());
 
-constexpr std::size_t UpperHexDigitValue(char c) {
-  return kUpperCaseDigitValues[static_cast<unsigned char>(c)];
+constexpr std::array<std::uint32_t, 256> KeyParts(std::uint32_t highestValue,
+                                                  std::uint32_t weight) {
+  std::array<std::uint32_t, 256> parts{};
+  for (std::size_t c = 0; c < parts.size(); ++c) {
+    const std::uint32_t value = kUpperCaseDigitValues[c];
+    parts[c] = value <= highestValue ? value * weight : kNotAKeyPart;
+  }
+  return parts;
 }
+constexpr auto kFirstKeyParts = KeyParts(1, 16);
+constexpr auto kSecondKeyParts = KeyParts(15, 1);
 
 // The row of the key made of `high` and `low` when it is one of the keys ("0"
-// or "1", then an upper-case hexadecimal digit), otherwise kNotAKey. Computed
-// from the two characters, so that a lookup costs a few comparisons instead
-// of a search.
+// or "1", then an upper-case hexadecimal digit), otherwise a number above
+// every row. Two loads and an or, so that a lookup costs no search and a
+// single test tells a key.
 constexpr std::size_t SymbolRow(char high, char low) {
-  const std::size_t highValue = UpperHexDigitValue(high);
-  const std::size_t lowValue = UpperHexDigitValue(low);
-  if (highValue > 1 || lowValue > 15) return kNotAKey;
-  return highValue * 16 + lowValue;
+  return kFirstKeyParts[static_cast<unsigned char>(high)] |
+         kSecondKeyParts[static_cast<unsigned char>(low)];
 }
 
 // The computed row must be the alphabet's own row for each of its keys.
@@ -101,14 +114,9 @@ static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
 
 }  // namespace
 
-const InjectorSymbol* C_ZQWFormattingHexa::FindSymbol(char high, char low) const {
-  const std::size_t row = SymbolRow(high, low);
-  return row == kNotAKey ? nullptr : &symbols_[row];
-}
-
 Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& output,
                                           ErrorCode& error) const {
-  if (input.size() != kHexPairBytes * kCharsPerByte) return Refuse(error, ErrorCode::kBadLength);
+  if (input.size() != kHexPairInputLength) return Refuse(error, ErrorCode::kBadLength);
   const auto bytes = ReadHexBytes<kHexPairBytes>(input);
   if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
   ShortText<kHexPairRoom> text;
@@ -119,7 +127,7 @@ Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& ou
 
 Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& output,
                                          ErrorCode& error) const {
-  if (input.size() != kCdCodeBytes * kCharsPerByte) return Refuse(error, ErrorCode::kBadLength);
+  if (input.size() != kCdCodeInputLength) return Refuse(error, ErrorCode::kBadLength);
   const auto bytes = ReadHexBytes<kCdCodeBytes>(input);
   if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
   ShortText<kCdCodeRoom> text;
@@ -136,14 +144,47 @@ Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputTex
   // One symbol per pair, behind what the output already holds. The room for
   // all of them is made at once, so a code of any length is one allocation.
   const std::size_t start = output.size();
-  output.resize(start + input.size() / kCharsPerByte);
-  char* next = output.data() + start;
-  for (std::size_t position = 0; position < input.size(); position += kCharsPerByte) {
-    const InjectorSymbol* const row = FindSymbol(input[position], input[position + 1]);
-    if (row == nullptr) return Refuse(error, ErrorCode::kUnreadableField);
-    *next++ = row->symbol;
+  const std::size_t count = input.size() / kCharsPerByte;
+  output.resize(start + count);
+  char* const written = output.data() + start;
+  const auto symbols = symbols_;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t row = SymbolRow(input[kCharsPerByte * n], input[kCharsPerByte * n + 1]);
+    if (row >= symbols.size()) return Refuse(error, ErrorCode::kUnreadableField);
+    written[n] = symbols[row];
   }
   return Succeed(error);
+}
+
+namespace {
+
+using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputText&,
+                                                      ErrorCode&) const;
+
+// A registered function: `operation` run on a helper object of the call's
+// own, on the input measured for a longest input of `kLongest`. Here, beside
+// the operations, so that each handler is its operation inlined.
+template <HexaOperation operation, std::size_t kLongest>
+Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCode& error) {
+  const C_ZQWFormattingHexa hexa;
+  return (hexa.*operation)(MeasureInput<kLongest>(input), output, error);
+}
+
+}  // namespace
+
+[[gnu::flatten]] Status HandleHexPair(const char* input, OutputText& output, ErrorCode& error) {
+  return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatHexPair, kHexPairInputLength>(input, output,
+                                                                                  error);
+}
+
+[[gnu::flatten]] Status HandleCdCode(const char* input, OutputText& output, ErrorCode& error) {
+  return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatCdCode, kCdCodeInputLength>(input, output,
+                                                                                error);
+}
+
+[[gnu::flatten]] Status HandleInjectorCode(const char* input, OutputText& output,
+                                           ErrorCode& error) {
+  return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatInjectorCode, kAnyLength>(input, output, error);
 }
 
 }  // namespace zqw

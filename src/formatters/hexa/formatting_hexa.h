@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -27,6 +28,15 @@ inline constexpr std::array<InjectorSymbol, 32> kInjectorSymbols{{
     {"1C", 'W'}, {"1D", 'X'}, {"1E", 'Y'}, {"1F", 'Z'},
 }};
 
+// The symbols alone, in the rows' order: what a lookup reads once it has the
+// row of a key.
+inline constexpr auto kInjectorSymbolsByRow = [] {
+  std::array<char, kInjectorSymbols.size()> symbols{};
+  for (std::size_t row = 0; row < symbols.size(); ++row)
+    symbols[row] = kInjectorSymbols[row].symbol;
+  return symbols;
+}();
+
 // The helper of the three code functions, which read bytes given as two
 // hexadecimal digits each, first byte first. Each call makes its own; the
 // alphabet it refers to is a constant of the module, so making one allocates
@@ -46,22 +56,14 @@ class C_ZQWFormattingHexa final {
   Status FormatInjectorCode(std::string_view input, OutputText& output, ErrorCode& error) const;
 
  private:
-  // The row of the key made of the characters `high` then `low`, or null
-  // when that pair is not exactly one of the keys.
-  const InjectorSymbol* FindSymbol(char high, char low) const;
-
-  std::span<const InjectorSymbol, kInjectorSymbols.size()> symbols_ = kInjectorSymbols;
+  // The alphabet, which only the injector code reads.
+  std::span<const char, kInjectorSymbols.size()> symbols_ = kInjectorSymbolsByRow;
 };
 
-using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputText&,
-                                                      ErrorCode&) const;
-
-// The registered form of an operation: a FormatHandler that runs it on a
-// helper object of the call's own.
-template <HexaOperation operation>
-Status HandleWithFormattingHexa(std::string_view input, OutputText& output, ErrorCode& error) {
-  const C_ZQWFormattingHexa hexa;
-  return (hexa.*operation)(input, output, error);
-}
+// The three registered functions: each runs its operation on a helper object
+// of the call's own.
+Status HandleHexPair(const char* input, OutputText& output, ErrorCode& error);
+Status HandleCdCode(const char* input, OutputText& output, ErrorCode& error);
+Status HandleInjectorCode(const char* input, OutputText& output, ErrorCode& error);
 
 }  // namespace zqw

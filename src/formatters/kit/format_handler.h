@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "ZQWFormattingAPI.h"
@@ -25,13 +27,33 @@ enum class ErrorCode : std::int32_t {
   kUnknownFunction = ZQW_ERROR_UNKNOWN_FUNCTION,
 };
 
-// The contract of every formatting function: `output` is empty on entry and
-// `error` holds ErrorCode::kPending. The handler returns kOk with `error` set
+// The contract of every formatting function: `input` is the host's
+// NUL-terminated text, which the handler measures with MeasureInput; `output`
+// is empty on entry and `error` holds ErrorCode::kPending. The handler returns kOk with `error` set
 // to kNone and the result in `output`, or kFailure with `error` set to
 // kBadLength or kUnreadableField (what it left in `output` is then discarded).
 // It writes `error` last, so that an exception thrown before leaves kPending.
 // Handlers catch nothing.
-using FormatHandler = Status (*)(std::string_view input, OutputText& output, ErrorCode& error);
+using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCode& error);
+
+// The longest input of a function that takes a text of any length.
+inline constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
+
+// The NUL-terminated `input` up to its NUL or, when it is longer than
+// `kLongest`, its first kLongest + 1 characters: enough for a function that
+// takes at most kLongest to refuse it, without reading a byte further however
+// long the text is. The bound is a constant, so that its few bytes are tested
+// inline, for fewer instructions than a call of strnlen.
+template <std::size_t kLongest>
+std::string_view MeasureInput(const char* input) {
+  if constexpr (kLongest == kAnyLength) {
+    return input;
+  } else {
+    std::size_t length = 0;
+    while (length <= kLongest && input[length] != '\0') ++length;
+    return {input, length};
+  }
+}
 
 // Ends a refused call: the one way a handler fails.
 inline Status Refuse(ErrorCode& error, ErrorCode reason) {

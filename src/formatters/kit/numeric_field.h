@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "digit_values.h"
 
@@ -17,6 +18,28 @@ namespace numeric_detail {
 // The white space of the C locale, whatever locale the host has set.
 constexpr bool IsCLocaleSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Eight digits of either base always fit 32 bits (FFFFFFFF at most).
+inline constexpr std::size_t kDigitsThatFit = 8;
+
+// The number that the digits from `first` to `last` (at least one) make in
+// `radix`, or nullopt at a character that is no digit of it (no sign, no
+// prefix). `kTestValue` when the run may be longer than kDigitsThatFit:
+// the value is then tested after each digit, in 64 bits, so that one more
+// digit behind a value that still fits cannot wrap.
+template <bool kTestValue>
+std::optional<std::uint32_t> AccumulateDigits(const char* first, const char* last,
+                                              std::uint32_t radix) {
+  using Value = std::conditional_t<kTestValue, std::uint64_t, std::uint32_t>;
+  Value value = 0;
+  for (; first != last; ++first) {
+    const std::uint32_t digit = kDigitValues[static_cast<unsigned char>(*first)];
+    if (digit >= radix) return std::nullopt;
+    value = value * radix + digit;
+    if (kTestValue && value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace numeric_detail
@@ -35,16 +58,12 @@ inline std::optional<std::uint32_t> ReadNumericText(std::string_view text, Numer
   while (first != last && numeric_detail::IsCLocaleSpace(*first)) ++first;
   if (first == last) return std::nullopt;  // no digit
   const auto radix = static_cast<std::uint32_t>(base);
-  // Wide enough that one more digit behind a value that still fits 32 bits
-  // cannot wrap, so the value is tested once per digit.
-  std::uint64_t value = 0;
-  for (; first != last; ++first) {
-    const std::uint32_t digit = kDigitValues[static_cast<unsigned char>(*first)];
-    if (digit >= radix) return std::nullopt;  // not a digit of the base: no sign, no prefix
-    value = value * radix + digit;
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  // Every field a formatter reads is short enough to need no test of its
+  // value, which the compiler sees where the field's length is a constant.
+  if (text.size() <= numeric_detail::kDigitsThatFit) {
+    return numeric_detail::AccumulateDigits<false>(first, last, radix);
   }
-  return static_cast<std::uint32_t>(value);
+  return numeric_detail::AccumulateDigits<true>(first, last, radix);
 }
 
 // Reads the slice input[first, first + length) by the rule above. The slice

@@ -1,34 +1,60 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <string_view>
 
 namespace zqw {
 
-// The text a formatter writes. Its first kInlineCapacity characters live
-// inside the object, which FunctionCall keeps in its own stack frame: the
-// outputs of every function but the two that grow with their input fit, so
-// such a call allocates only the buffer it hands out. A longer text moves to
-// the heap, through operator new, at least doubling its room each time.
+// The blocks that texts live in, the buffers handed to the host among them:
+// the C run-time's malloc and free, which operator new and delete call in
+// turn, so that a host that wrongly frees a buffer with its own free() of the
+// same run-time still gives it back whole. Called directly, for a library
+// call less each way; a block that cannot be had throws std::bad_alloc, as
+// operator new does.
+inline char* AllocateTextBlock(std::size_t size) {
+  void* block = std::malloc(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return static_cast<char*>(block);
+}
+
+// Nothing to do for a null block, which is told here, where it costs a test,
+// rather than in a library call.
+inline void ReleaseTextBlock(char* block) noexcept {
+  if (block != nullptr) std::free(block);
+}
+
+// The text a formatter writes, on the heap from its first character, in a
+// block that always has room for a NUL behind the text's room, so that the
+// block can become the host's buffer as it stands (TakeNulTerminated) instead
+// of being copied into another. A text grows to exactly what it is asked to
+// hold the first time, and by at least doubling after that; most formatters
+// know their whole length at once, so most outputs are one block of their
+// length and its NUL.
 //
 // Only what the formatters need, and cheaper than std::string for it: no
-// allocator to consult and no terminating NUL to keep. resize leaves the
-// characters it adds for the caller to write, since every caller overwrites
-// them at once. No formatter hands it a text that lies in the text itself.
+// allocator to consult and no NUL to keep while the text is written. resize
+// leaves the characters it adds for the caller to write, since every caller
+// overwrites them at once. No formatter hands it a text that lies in the text
+// itself.
 class OutputText {
  public:
-  static constexpr std::size_t kInlineCapacity = 256;
+  // The most spare characters behind the NUL of a block handed out as it
+  // stands: a roomier block (one that doubled, say) is copied into one of the
+  // text's size, so that no buffer holds much more than its text.
+  static constexpr std::size_t kMostSpareRoom = 64;
 
   OutputText() = default;
-  // A copy would go on pointing into the original's inline room.
+  // A copy would release the original's block a second time.
   OutputText(const OutputText&) = delete;
   OutputText& operator=(const OutputText&) = delete;
-  ~OutputText() { ReleaseHeap(); }
+  ~OutputText() { ReleaseTextBlock(data_); }
 
   std::size_t size() const { return size_; }
+  // Room for capacity() characters and a NUL behind them.
+  std::size_t capacity() const { return capacity_; }
   char* data() { return data_; }
   const char* data() const { return data_; }
   operator std::string_view() const { return {data_, size_}; }
@@ -41,6 +67,14 @@ class OutputText {
   // The first `size` characters are kept; those added are not initialised.
   void resize(std::size_t size) {
     if (size > capacity_) MoveTo(Grown(size), size_, {});
+    size_ = size;
+  }
+
+  // The text becomes `size` characters, not initialised, for the caller to
+  // write at data(): what it held is not kept, so a new block is taken
+  // without a copy.
+  void Overwrite(std::size_t size) {
+    if (size > capacity_) MoveTo(Grown(size), 0, {});
     size_ = size;
   }
 
@@ -64,31 +98,48 @@ class OutputText {
     size_ = text.size();
   }
 
+  // The text followed by a NUL, in a block that the caller now owns and gives
+  // back with ReleaseTextBlock; the text is left empty, without a block. The
+  // block is the text's own when it has at most kMostSpareRoom characters of
+  // room behind the NUL, zeroed; otherwise it is a new block of exactly the
+  // text and its NUL. When that block cannot be had, throws std::bad_alloc and
+  // leaves the text as it was.
+  char* TakeNulTerminated() {
+    if (data_ == nullptr || capacity_ - size_ > kMostSpareRoom) MoveToExactBlock();
+    data_[size_] = '\0';
+    if (capacity_ != size_) std::fill(data_ + size_ + 1, data_ + capacity_ + 1, '\0');
+    char* const block = data_;
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+    return block;
+  }
+
  private:
-  bool OnHeap() const { return data_ != inline_.data(); }
+  // Out of line, since few texts need it, so that FunctionCall keeps fewer
+  // values in registers on every path.
+  [[gnu::noinline]] void MoveToExactBlock() { MoveTo(size_, size_, {}); }
 
   std::size_t Grown(std::size_t needed) const { return std::max(needed, 2 * capacity_); }
 
-  // Moves the first `kept` characters into a new room of `capacity`
-  // characters, with `tail` behind them. When memory runs out it throws
-  // std::bad_alloc and leaves the text as it was.
+  // Moves the first `kept` characters into a new block of room for
+  // `capacity` characters and a NUL, with `tail` behind them. When memory
+  // runs out it throws std::bad_alloc and leaves the text as it was.
   void MoveTo(std::size_t capacity, std::size_t kept, std::string_view tail) {
-    auto* room = static_cast<char*>(::operator new(capacity));
-    std::copy_n(data_, kept, room);
+    char* const room = AllocateTextBlock(capacity + 1);
+    // Most texts have no block yet: nothing to keep, nothing to release.
+    if (data_ != nullptr) {
+      std::copy_n(data_, kept, room);
+      std::free(data_);
+    }
     std::copy_n(tail.data(), tail.size(), room + kept);
-    ReleaseHeap();
     data_ = room;
     capacity_ = capacity;
   }
 
-  void ReleaseHeap() {
-    if (OnHeap()) ::operator delete(data_);
-  }
-
-  std::array<char, kInlineCapacity> inline_;
-  char* data_ = inline_.data();
+  char* data_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t capacity_ = kInlineCapacity;
+  std::size_t capacity_ = 0;
 };
 
 }  // namespace zqw

@@ -1,7 +1,7 @@
 // C_ZQWFormattingHexa's injector code against the alphabet's rule: every
 // two-byte text (including those a host cannot pass, such as a NUL byte),
-// codes far longer than an output text's inline room written behind what the
-// text held, and the memory of a code refused at its last pair.
+// codes written behind what the text held and far longer than it, and the
+// memory of a code refused at its last pair.
 
 #include "formatters/hexa/formatting_hexa.h"
 
@@ -72,12 +72,11 @@ InjectorRun FormatInjectorCode(std::string_view before, std::string_view input) 
 // The injector code writes straight into the output text's room, which it
 // makes for all its symbols at once.
 
-TEST(FormattingHexa, InjectorSymbolsGoBehindWhatTheTextHeldAcrossTheInlineRoom) {
-  // Characters that differ from their neighbours, so that one lost or moved shows.
+TEST(FormattingHexa, InjectorSymbolsGoBehindWhatTheTextHeldInAGrownBlock) {
+  // Characters that differ from their neighbours, so that one lost or moved
+  // shows; the text's block holds them exactly, so the symbols grow it.
   std::string before;
-  for (std::size_t i = 0; i + 50 < OutputText::kInlineCapacity; ++i) {
-    before += static_cast<char>('a' + i % 26);
-  }
+  for (std::size_t i = 0; i < 206; ++i) before += static_cast<char>('a' + i % 26);
   const auto [input, symbols] = InjectorCodeOfPairs(100);
   const InjectorRun run = FormatInjectorCode(before, input);
   EXPECT_EQ(run.status, Status::kOk);
@@ -96,6 +95,9 @@ TEST(FormattingHexa, InjectorCodeOfAMillionCharactersGivesHalfAMillionSymbols) {
 // A refusal at the last pair leaves half a million symbols on the heap,
 // which the call discards: the block goes with the text.
 TEST(FormattingHexa, TheInjectorCodesPartialOutputIsReleased) {
+  if (!host::AllocationProbe::SeesCLibraryAllocations()) {
+    GTEST_SKIP() << "under a sanitizer the probe does not see the C library's malloc";
+  }
   std::string input = InjectorCodeOfPairs(500'000).input;
   input.replace(input.size() - 2, 2, "20");
   host::AllocationProbe probe;
