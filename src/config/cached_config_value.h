@@ -38,6 +38,14 @@ class CachedConfigValue {
     return Fill();
   }
 
+#if defined(ZQW_FUZZ_MODULE_RESET)
+  // The fuzz build's only: back to the value of a module just loaded, never
+  // read, so that each fuzz input starts afresh. No call may run meanwhile.
+  void ForgetForFuzzing() {
+    delete kept_.exchange(nullptr);
+  }
+#endif
+
  private:
   // Out of line: the first use only, so that every later Load stays a load
   // and a test where it is made.

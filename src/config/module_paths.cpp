@@ -65,4 +65,11 @@ const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
   return *modulePaths;
 }
 
+#if defined(ZQW_FUZZ_MODULE_RESET)
+void SetModulePathsForFuzzing(std::string_view fullPath) {
+  modulePaths = DeriveModulePaths(fullPath, kNativePathStyle);
+  modulePathsFilled.store(true, std::memory_order_release);
+}
+#endif
+
 }  // namespace zqw
