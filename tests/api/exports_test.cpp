@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin_library.h"
+#include "support/guarded_page.h"
 #include "support/listed_identifiers.h"
 #include "support/staged_plugin.h"
 
@@ -105,6 +109,30 @@ TEST_F(Exports, FreeArrayReleasesTheFirstCountEntriesAndClearsTheList) {
   EXPECT_EQ(none, nullptr);
 }
 
+// The list holds one entry more than its count: a null one after its last
+// text, where FreeArray stops when a host passes too large a count. The list
+// is asked for right after the plug-in released a buffer of its own of the
+// array's size, holding no null pointer, which the heap hands out again as a
+// rule: a null entry there is one the plug-in wrote, not a fresh heap's zeros.
+TEST_F(Exports, ListEndsWithANullEntryAfterItsLastText) {
+  const std::int32_t listed = api().getNbFunction();
+  const std::size_t arrayBytes = static_cast<std::size_t>(listed + 1) * sizeof(char*);
+  // API2_FORMAT1 hands out its input between apostrophes, and a NUL.
+  const std::string input(arrayBytes - 3, 'x');
+  char* buffer = nullptr;
+  std::int32_t error = 12345;
+  ASSERT_EQ(api().functionCall("API2_FORMAT1", input.c_str(), &buffer, &error), ZQW_STATUS_OK);
+  api().freeData(&buffer);
+
+  char** list = nullptr;
+  std::int32_t received = 0;
+  api().getFunctionIdList(&list, &received);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(received, listed);
+  EXPECT_EQ(list[received], nullptr);
+  api().freeArray(&list, received);
+}
+
 TEST_F(Exports, FunctionCallChecksItsPointersInOrder) {
   char* output = nullptr;
   std::int32_t error = 12345;
@@ -124,6 +152,27 @@ TEST_F(Exports, FunctionCallChecksItsPointersInOrder) {
     EXPECT_EQ(api().functionCall(id, input, &output, &error), ZQW_STATUS_FAILURE);
     EXPECT_EQ(error, ZQW_ERROR_NULL_ARGUMENT);
     EXPECT_EQ(output, &untouched);
+  }
+}
+
+// An identifier is looked up by bytes counted from its end, and compared a
+// word at a time: a text shorter than any identifier must be refused before
+// either, or they read outside it. Each short text lies once at the start of
+// a page that follows one that cannot be read, and once at its end, its NUL
+// the last byte before another: a read outside the text crashes in every
+// build.
+TEST_F(Exports, ShortIdentifiersAreReadNoFurtherThanThemselves) {
+  const GuardedPage page;
+  for (const std::string_view id : {"", "A", "AP", "API", "API_", "API2_", "XX_XX"}) {
+    for (char* const text : {page.begin(), page.end() - (id.size() + 1)}) {
+      std::memcpy(text, id.data(), id.size());
+      text[id.size()] = '\0';
+      char* output = nullptr;
+      std::int32_t error = 12345;
+      EXPECT_EQ(api().functionCall(text, "0A0B", &output, &error), ZQW_STATUS_UNKNOWN_FUNCTION)
+          << '"' << id << '"';
+      EXPECT_EQ(error, ZQW_ERROR_UNKNOWN_FUNCTION) << '"' << id << '"';
+    }
   }
 }
 
