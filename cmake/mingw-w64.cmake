@@ -10,8 +10,8 @@
 #   every load of the DLL and never gives it back: a process has about 1,088
 #   such indexes, so a host that loads and unloads the plug-in dies at about
 #   the thousandth load. The win32 model has no std::mutex or std::thread,
-#   which the module does not need (its one lock rests on the system's, see
-#   src/config/first_fill_lock.h). Two objects of its run-time still make
+#   which the module does not need (its first fills wait on the system's own
+#   lock and condition, see src/config/fill_gate.h). Two objects of its run-time still make
 #   kernel objects that they never release; the DLL links copies of them
 #   whose locks and index it releases at the unload
 #   (cmake/mingw-runtime-objects.cmake);

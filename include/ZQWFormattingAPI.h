@@ -18,7 +18,13 @@
  * Each function below states its contract in tags that grep finds:
  *   [thread-safe]     may be called from several threads at once, on any
  *                     thread; nothing the host does to its locale, time zone or
- *                     current folder changes a result.
+ *                     current folder changes a result. No function is a
+ *                     cancellation point: a thread cancelled (deferred
+ *                     pthread_cancel) inside a call ends the call with its
+ *                     result and is cancelled at its next cancellation point
+ *                     after it. A process may fork at any moment, even while
+ *                     another of its threads is inside a call, and its child
+ *                     may call every function.
  *   [hands out: X]    X is allocated by the plug-in and belongs to the host
  *                     until it gives X back with the function named.
  *   [releases: X]     X is given back to the plug-in and must not be used again.
@@ -62,8 +68,8 @@
  *   2       -3         the input has a length the function does not accept
  *   2       -4         a field of the input cannot be read (not hexadecimal,
  *                      not a symbol, ...)
- *   2       -1         the call failed inside the plug-in (memory ran out);
- *                      try again
+ *   2       -1         the call failed inside the plug-in (memory ran out,
+ *                      or the INI file could not be read for now); try again
  *
  * With a null errorCode, FunctionCall() returns 2 and writes nothing.
  */
@@ -72,7 +78,8 @@
 #define ZQW_STATUS_FAILURE 2          /* a null argument, or the input was refused */
 
 #define ZQW_ERROR_NONE 0             /* success (a date out of range shows the error label) */
-#define ZQW_ERROR_INTERNAL (-1)      /* the call failed inside the plug-in (out of memory) */
+#define ZQW_ERROR_INTERNAL (-1)      /* the call failed inside the plug-in (out of memory,
+                                        INI file unreadable for now) */
 #define ZQW_ERROR_NULL_ARGUMENT (-2) /* the identifier, the input or the output pointer is null */
 #define ZQW_ERROR_BAD_LENGTH (-3)    /* the input has a length the function does not accept */
 #define ZQW_ERROR_UNREADABLE_FIELD (-4) /* a field of the input is not a number or not a symbol */

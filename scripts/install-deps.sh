@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test the plug-in:
-# the Linux toolchain and test libraries, the mingw-w64 cross compilers and
+# the Linux toolchain and test libraries, Debian's Python tools that build and
+# test the zqwformatting wheel, the mingw-w64 cross compilers and
 # wine (32- and 64-bit) to run the Windows builds, the aarch64 and armhf cross
 # compilers (with their sysroots) and qemu's user-mode emulators to run the
 # ARM builds. Installs nothing that is already there. The i386 architecture is
@@ -11,6 +12,7 @@ set -euo pipefail
 linux_packages=(
   cmake ninja-build g++ clang libclang-rt-dev lld tzdata
   libgtest-dev googletest libbenchmark-dev valgrind
+  python3 python3-venv python3-build python3-setuptools python3-wheel python3-pytest mypy
 )
 cross_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine wine32:i386 wine64

@@ -19,6 +19,9 @@ run_preset() {
 
 run_preset debug
 run_preset release
+# The Python package: its wheel, built twice and compared, installed in a
+# fresh virtual environment and tested there with pytest.
+scripts/python-test.sh
 # The benchmark suite builds and runs once, briefly, so that it stays usable;
 # a call that no longer gives its expected result is an error there. The
 # figures themselves come from a full run (docs/performance.md).

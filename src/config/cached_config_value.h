@@ -1,23 +1,83 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config.h"
-#include "first_fill_lock.h"
+#include "fill_gate.h"
+#include "platform.h"
 
 namespace zqw {
 
+// The identity of the INI file that last gave a value configured empty. The
+// one thread that fills the value writes it, and any thread compares with it
+// without a lock: a version count, odd while the identity is being written,
+// tells a reader whether what it compared with was whole.
+class EmptyValueSource {
+ public:
+  // To hand back to Matches; it changes with every Record.
+  std::uint32_t Version() const { return version_.load(std::memory_order_acquire); }
+
+  // Whether, as of `version`, an empty value came from a file whose identity
+  // is known (as opposed to none read yet, or one whose identity could not
+  // be had).
+  bool Known(std::uint32_t version) const {
+    return version % 2 == 0 && known_.load(std::memory_order_relaxed);
+  }
+
+  // Whether, as of `version`, the empty value came from a file of identity
+  // `now`.
+  bool Matches(const platform::FileIdentity& now, std::uint32_t version) const {
+    if (!Known(version)) return false;
+    bool same = true;
+    for (std::size_t i = 0; i < now.words.size(); ++i) {
+      same &= words_[i].load(std::memory_order_relaxed) == now.words[i];
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return same && version_.load(std::memory_order_relaxed) == version;
+  }
+
+  // Records the identity of the file that gave an empty value, or that it
+  // could not be had (nullopt).
+  void Record(const std::optional<platform::FileIdentity>& identity) {
+    // Odd: a child forked while its parent wrote may find the count odd
+    // already.
+    const std::uint32_t writing = (version_.load(std::memory_order_relaxed) + 1) | 1;
+    version_.store(writing, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    known_.store(identity.has_value(), std::memory_order_relaxed);
+    if (identity) {
+      for (std::size_t i = 0; i < identity->words.size(); ++i) {
+        words_[i].store(identity->words[i], std::memory_order_relaxed);
+      }
+    }
+    version_.store(writing + 1, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<std::uint32_t> version_{0};
+  std::atomic<bool> known_{false};
+  std::atomic<std::uint64_t> words_[std::tuple_size_v<decltype(platform::FileIdentity::words)>]{};
+};
+
 // A value of the INI file that the module reads on first use and then keeps
-// until it is unloaded. A value configured empty is not kept: it is read again
-// on every use, so that a corrected INI file is seen without a restart.
+// until it is unloaded. A value configured empty is not kept: it is read
+// again at a later use if the file may have changed since (its identity
+// differs or cannot be had), so that a value written into the file later is
+// seen without a restart, at the cost of one look at the file's status per
+// use while it stays as it was.
 //
-// Several threads may make their first call at once: the first fill is done
-// under the module's first-fill lock; once filled, the value is read without
-// one.
+// Threads that want the value at once fill it once: one reads while the
+// others wait at the value's gate, which no other value shares and which is
+// no lock a forked child could inherit held. Once kept, the value is read
+// without either.
 template <typename Value>
 class CachedConfigValue {
  public:
@@ -31,11 +91,14 @@ class CachedConfigValue {
   CachedConfigValue(const CachedConfigValue&) = delete;
   CachedConfigValue& operator=(const CachedConfigValue&) = delete;
 
-  // The kept value, or the value read now; the default "Undefined label"
-  // stands in for a missing file, section or key.
-  const Value& Load() {
-    if (const Value* kept = kept_.load(std::memory_order_acquire)) return *kept;
-    return Fill();
+  // The kept value, or the value read now, the default "Undefined label"
+  // standing in for a missing file, section or key; null when the file could
+  // not be read for a reason that may pass (TransientReadFailure): nothing is
+  // kept, and the next use reads again. Throws std::bad_alloc when memory
+  // runs out.
+  const Value* Load() {
+    if (const Value* kept = kept_.load(std::memory_order_acquire)) return kept;
+    return LoadUnkept();
   }
 
 #if defined(ZQW_FUZZ_MODULE_RESET)
@@ -43,33 +106,62 @@ class CachedConfigValue {
   // read, so that each fuzz input starts afresh. No call may run meanwhile.
   void ForgetForFuzzing() {
     delete kept_.exchange(nullptr);
+    emptySource_.Record(std::nullopt);
   }
 #endif
 
  private:
-  // Out of line: the first use only, so that every later Load stays a load
-  // and a test where it is made.
-  [[gnu::noinline]] const Value& Fill() {
-    platform::FirstFillLock fillLock(platform::FirstFill::kConfigValue);
-    const std::lock_guard lock(fillLock);
-    if (const Value* kept = kept_.load(std::memory_order_relaxed)) return *kept;
-    std::string text = ReadConfigString(section_, key_, kUndefinedLabel);
-    if (text.empty()) return kEmpty;
+  // Out of line: while the value is not kept only, so that every later Load
+  // stays a load and a test where it is made.
+  [[gnu::noinline]] const Value* LoadUnkept() {
+    for (;;) {
+      const std::uint32_t version = emptySource_.Version();
+      if (emptySource_.Known(version)) {
+        const std::optional<platform::FileIdentity> now = IdentifyConfigFile();
+        if (now && emptySource_.Matches(*now, version)) return &kEmpty;
+      }
+      const std::lock_guard turn(gate_);
+      if (const Value* kept = kept_.load(std::memory_order_acquire)) return kept;
+      // Another thread read the value while this one waited: look at what it
+      // found before reading again.
+      if (emptySource_.Version() != version) continue;
+      return Read();
+    }
+  }
+
+  // With the turn held: reads the value, and keeps it or records the file
+  // that gave it empty.
+  const Value* Read() {
+    // Taken before reading: a change made while the file is read shows at
+    // the next use.
+    const std::optional<platform::FileIdentity> source = IdentifyConfigFile();
+    std::string text;
+    try {
+      text = ReadConfigString(section_, key_, kUndefinedLabel);
+    } catch (const TransientReadFailure&) {
+      return nullptr;
+    }
+    if (text.empty()) {
+      emptySource_.Record(source);
+      return &kEmpty;
+    }
     auto value = std::make_unique<Value>(prepare_(std::move(text)));
     kept_.store(value.get(), std::memory_order_release);
-    return *value.release();
+    return value.release();
   }
 
   // What an empty configured value gives. A static member rather than a
-  // static of Fill: the run-time's guard of a function's static takes a lock
-  // of its own, which some Windows run-times make a kernel object for at
-  // every load and never close.
+  // static of a function: the run-time's guard of a function's static takes
+  // a lock of its own, which some Windows run-times make a kernel object for
+  // at every load and never close.
   static inline const Value kEmpty{};
 
   std::string_view section_;
   std::string_view key_;
   Prepare prepare_;
   std::atomic<const Value*> kept_{nullptr};
+  platform::FillGate gate_;
+  EmptyValueSource emptySource_;
 };
 
 }  // namespace zqw

@@ -1,7 +1,6 @@
 #include "config.h"
 
 #include "module_paths.h"
-#include "platform.h"
 
 namespace zqw {
 
@@ -10,6 +9,12 @@ std::string ReadConfigString(std::string_view section, std::string_view key,
   const std::string iniPath = ObtainModulePaths().IniFilePath();
   if (iniPath.empty()) return std::string(defaultValue);
   return platform::ReadProfileValue(iniPath, section, key, defaultValue);
+}
+
+std::optional<platform::FileIdentity> IdentifyConfigFile() {
+  const std::string iniPath = ObtainModulePaths().IniFilePath();
+  if (iniPath.empty()) return std::nullopt;
+  return platform::IdentifyFile(iniPath);
 }
 
 }  // namespace zqw

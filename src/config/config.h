@@ -1,18 +1,34 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform.h"
 
 namespace zqw {
 
 // The default of every value the module reads from its INI file.
 inline constexpr std::string_view kUndefinedLabel = "Undefined label";
 
+// What ReadConfigString throws when the INI file could not be read for a
+// reason that may pass (the process lacks file descriptors or kernel memory,
+// the device reported an error, on Windows another program holds the file
+// locked): the caller keeps nothing, so that a later call reads again. A
+// plain tag, so that throwing it needs nothing more of what ran out (the
+// sanitizers' check of a class with virtual functions needs a descriptor).
+struct TransientReadFailure {};
+
 // The value of `key` in `section` of the INI file beside the module (its file
 // name with the extension ".ini"), or `defaultValue` when the file, the
 // section or the key is missing. The file is read anew on every call; callers
-// keep what they need. Throws when a resource runs out.
+// keep what they need. Throws TransientReadFailure as above, and
+// std::bad_alloc when memory runs out.
 std::string ReadConfigString(std::string_view section, std::string_view key,
                              std::string_view defaultValue);
+
+// The identity of the INI file beside the module as it is now, or nullopt if
+// there is none to read or its identity cannot be had.
+std::optional<platform::FileIdentity> IdentifyConfigFile();
 
 }  // namespace zqw

@@ -1,10 +1,11 @@
 #include "module_paths.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 
-#include "first_fill_lock.h"
+#include "fill_gate.h"
 
 namespace zqw {
 namespace {
@@ -21,14 +22,34 @@ bool IsRootedPath(std::string_view path, PathStyle style) {
   return path.starts_with('/');
 }
 
-// The module's paths, filled by the first request that succeeds. Empty
-// before any constructor or the attach notification runs (constant
-// initialisation), so that no constructor can overwrite a filled record. Not
-// a static of ObtainModulePaths: the run-time's guard of a function's static
-// takes a lock of its own, which some Windows run-times make a kernel object
-// for at every load and never close.
-constinit std::optional<ModulePaths> modulePaths;
-constinit std::atomic<bool> modulePathsFilled{false};
+// The module's paths, filled by the first request that succeeds and released
+// at unload. Empty before any constructor or the attach notification runs
+// (constant initialisation), so that no constructor can overwrite a filled
+// record. Not a static of ObtainModulePaths: the run-time's guard of a
+// function's static takes a lock of its own, which some Windows run-times
+// make a kernel object for at every load and never close. The record is
+// built whole before it is published, so a child forked while its parent
+// built one finds none, and fills its own.
+class FilledModulePaths {
+ public:
+  constexpr FilledModulePaths() = default;
+  ~FilledModulePaths() { delete filled_.load(std::memory_order_relaxed); }
+  FilledModulePaths(const FilledModulePaths&) = delete;
+  FilledModulePaths& operator=(const FilledModulePaths&) = delete;
+
+  const ModulePaths* Get() const { return filled_.load(std::memory_order_acquire); }
+  const ModulePaths& Publish(std::unique_ptr<ModulePaths> paths) {
+    filled_.store(paths.get(), std::memory_order_release);
+    return *paths.release();
+  }
+  platform::FillGate& gate() { return gate_; }
+
+ private:
+  std::atomic<const ModulePaths*> filled_{nullptr};
+  platform::FillGate gate_;
+};
+
+constinit FilledModulePaths modulePaths;
 
 }  // namespace
 
@@ -52,23 +73,20 @@ ModulePaths DeriveModulePaths(std::string_view fullPath, PathStyle style) {
 }
 
 const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
-  if (modulePathsFilled.load(std::memory_order_acquire)) return *modulePaths;
+  if (const ModulePaths* filled = modulePaths.Get()) return *filled;
   // Filled by the first request; if that one fails (memory runs out), the
   // next request fills it again.
-  platform::FirstFillLock fillLock(platform::FirstFill::kModulePaths);
-  const std::lock_guard lock(fillLock);
-  if (!modulePathsFilled.load(std::memory_order_relaxed)) {
-    const std::optional<std::string> fullPath = platform::ModuleFileName(module);
-    modulePaths = fullPath ? DeriveModulePaths(*fullPath, kNativePathStyle) : ModulePaths{};
-    modulePathsFilled.store(true, std::memory_order_release);
-  }
-  return *modulePaths;
+  const std::lock_guard turn(modulePaths.gate());
+  if (const ModulePaths* filled = modulePaths.Get()) return *filled;
+  const std::optional<std::string> fullPath = platform::ModuleFileName(module);
+  return modulePaths.Publish(std::make_unique<ModulePaths>(
+      fullPath ? DeriveModulePaths(*fullPath, kNativePathStyle) : ModulePaths{}));
 }
 
 #if defined(ZQW_FUZZ_MODULE_RESET)
 void SetModulePathsForFuzzing(std::string_view fullPath) {
-  modulePaths = DeriveModulePaths(fullPath, kNativePathStyle);
-  modulePathsFilled.store(true, std::memory_order_release);
+  delete modulePaths.Get();
+  modulePaths.Publish(std::make_unique<ModulePaths>(DeriveModulePaths(fullPath, kNativePathStyle)));
 }
 #endif
 

@@ -4,9 +4,11 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -16,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "config.h"
 #include "ini_reader.h"
 #include "module_paths.h"
 #include "platform.h"
@@ -33,24 +36,39 @@ const char kModuleAnchor = 0;
 char folderAtLoad[PATH_MAX];
 
 // Conditions that say nothing about the INI file but that the process lacks
-// something now: the call fails and a later one tries again, rather than
-// take the file for missing and keep its defaults until unload.
-bool IsResourceShortage(int error) {
+// something now, or that the device failed this time: the call that needs
+// the value fails and a later one reads again, rather than take the file for
+// missing and keep its defaults until unload.
+bool IsTransient(int error) {
   return error == ENOMEM || error == EMFILE || error == ENFILE || error == ENOBUFS ||
-         error == EAGAIN;
+         error == EAGAIN || error == EIO;
 }
 
-// What a read that lacked a resource throws: the call fails at the exported
-// boundary, which catches every exception, and nothing is kept. A plain
-// tag, so that throwing it needs nothing more of what ran out (the
-// sanitizers' check of a class with virtual functions needs a descriptor).
-struct ResourceShortage {};
-
-// The default, unless `error` is a shortage, which fails the call.
-std::string DefaultUnlessShortage(int error, std::string_view defaultValue) {
-  if (IsResourceShortage(error)) throw ResourceShortage();
+// The default, unless `error` is transient, which fails the read.
+std::string DefaultUnlessTransient(int error, std::string_view defaultValue) {
+  if (IsTransient(error)) throw TransientReadFailure();
   return std::string(defaultValue);
 }
+
+// The reading's open, read and close are the only cancellation points in the
+// module's calls. A host thread cancelled at one would be unwound through the
+// catch-all of the exported function, which the C library does not allow (it
+// ends the process), and would leave its fill half done: so a cancellation
+// request waits while the file is read, and takes effect at the host's next
+// cancellation point after the call. Every other step of a call pays nothing.
+class CancellationDeferred {
+ public:
+  CancellationDeferred() { ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &callerState_); }
+  ~CancellationDeferred() {
+    int ignored = 0;
+    ::pthread_setcancelstate(callerState_, &ignored);
+  }
+  CancellationDeferred(const CancellationDeferred&) = delete;
+  CancellationDeferred& operator=(const CancellationDeferred&) = delete;
+
+ private:
+  int callerState_ = PTHREAD_CANCEL_ENABLE;
+};
 
 class FileDescriptor {
  public:
@@ -76,6 +94,42 @@ int OpenWithoutWaiting(const char* path) {
     descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
+}
+
+// Reads up to `size` bytes, again when a signal interrupts the read: the
+// count read, 0 at the end, or -1 with errno.
+ssize_t ReadSome(int descriptor, char* buffer, std::size_t size) {
+  ssize_t count;
+  do {
+    count = ::read(descriptor, buffer, size);
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+// The value of `key` in `section` of the open file, or nullopt for its
+// default. Only the first kIniReadLimit bytes are searched, whatever the size
+// that fstat gives (a /proc file says 0, and a file may grow while it is
+// read): one byte more tells a file that goes on undecided past them from one
+// that ends there.
+std::optional<std::string> SearchFile(int descriptor, std::string_view section,
+                                      std::string_view key) {
+  IniValueSearch search(section, key);
+  const auto block = std::make_unique_for_overwrite<char[]>(kIniReadBlockSize);
+  std::uint64_t left = kIniReadLimit;
+  for (;;) {
+    const std::size_t wanted =
+        left == 0 ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(left, kIniReadBlockSize));
+    const ssize_t count = ReadSome(descriptor, block.get(), wanted);
+    if (count < 0) {
+      if (IsTransient(errno)) throw TransientReadFailure();
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    if (left == 0) return std::nullopt;
+    left -= static_cast<std::uint64_t>(count);
+    if (search.Feed(std::string_view(block.get(), static_cast<std::size_t>(count)))) break;
+  }
+  return search.Finish();
 }
 
 // The loader runs this when the library is loaded, after its static objects
@@ -109,32 +163,25 @@ std::optional<std::string> ModuleFileName(ModuleHandle module) {
 
 std::string ReadProfileValue(const std::string& path, std::string_view section,
                              std::string_view key, std::string_view defaultValue) {
+  const CancellationDeferred cancellationDeferred;
   // What is checked is what was opened, never the name before opening it: a
   // name swapped in between cannot slip a pipe or a device past the check.
   const FileDescriptor file(OpenWithoutWaiting(path.c_str()));
-  if (file.get() < 0) return DefaultUnlessShortage(errno, defaultValue);
+  if (file.get() < 0) return DefaultUnlessTransient(errno, defaultValue);
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return DefaultUnlessShortage(errno, defaultValue);
-  if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) > kMaxIniFileSize) {
-    return std::string(defaultValue);
-  }
-
-  IniValueSearch search(section, key);
-  const auto block = std::make_unique_for_overwrite<char[]>(kIniReadBlockSize);
-  // The size stat gave may be wrong (a /proc file says 0) or may grow while
-  // it is read: the limit holds for the bytes read too.
-  std::uint64_t bytesRead = 0;
-  for (;;) {
-    const ssize_t count = ::read(file.get(), block.get(), kIniReadBlockSize);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return DefaultUnlessShortage(errno, defaultValue);
-    if (count == 0) break;
-    bytesRead += static_cast<std::uint64_t>(count);
-    if (bytesRead > kMaxIniFileSize) return std::string(defaultValue);
-    if (search.Feed(std::string_view(block.get(), static_cast<std::size_t>(count)))) break;
-  }
-  std::optional<std::string> value = search.Finish();
+  if (::fstat(file.get(), &status) != 0) return DefaultUnlessTransient(errno, defaultValue);
+  if (!S_ISREG(status.st_mode)) return std::string(defaultValue);
+  std::optional<std::string> value = SearchFile(file.get(), section, key);
   return value ? std::move(*value) : std::string(defaultValue);
+}
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  const auto word = [](auto field) { return static_cast<std::uint64_t>(field); };
+  return FileIdentity{{word(status.st_dev), word(status.st_ino), word(status.st_size),
+                       word(status.st_mtim.tv_sec), word(status.st_mtim.tv_nsec),
+                       word(status.st_ctim.tv_sec), word(status.st_ctim.tv_nsec)}};
 }
 
 }  // namespace zqw::platform

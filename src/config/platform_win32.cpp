@@ -20,6 +20,7 @@
 #include <string_view>
 #include <utility>
 
+#include "config.h"
 #include "module_paths.h"
 #include "platform.h"
 #include "profile_string_win32.h"
@@ -118,6 +119,35 @@ std::wstring WideFilePath(std::string_view utf8Path) {
   return shortPath.size() < MAX_PATH ? shortPath : path;
 }
 
+// What the system's reader reports after it gave the default because the
+// file could not be read for a reason that may pass: memory or handles ran
+// out, the device failed, or another program holds the file locked (an
+// editor saving it). A missing file, a folder or a refused access say
+// otherwise, and keep the default.
+bool IsTransient(DWORD error) {
+  switch (error) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_IO_DEVICE:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_NONPAGED_SYSTEM_RESOURCES:
+    case ERROR_PAGED_SYSTEM_RESOURCES:
+    case ERROR_WORKING_SET_QUOTA:
+    case ERROR_PAGEFILE_QUOTA:
+    case ERROR_COMMITMENT_LIMIT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint64_t Join(DWORD high, DWORD low) {
+  return (std::uint64_t{high} << 32) | low;
+}
+
 }  // namespace
 
 std::optional<std::string> ModuleFileName(ModuleHandle module) {
@@ -137,8 +167,10 @@ std::uint32_t CopyProfileString(const char* section, const char* key, const char
   const std::wstring defaultW = ToWide(defaultValue, CP_ACP);
   const std::wstring pathW = WideFilePath(path);
   std::wstring value(size, L'\0');
+  SetLastError(ERROR_SUCCESS);
   const DWORD read = GetPrivateProfileStringW(sectionW.c_str(), keyW.c_str(), defaultW.c_str(),
                                               value.data(), size, pathW.c_str());
+  if (IsTransient(GetLastError())) throw TransientReadFailure();
   int copied = 0;
   if (read > 0) {
     copied = WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(read), buffer,
@@ -170,6 +202,17 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
     size *= 2;
   }
   return defaultText;
+}
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(WideFilePath(path).c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  // The last access time is left out: reading the file may change it.
+  const auto time = [](const FILETIME& t) { return Join(t.dwHighDateTime, t.dwLowDateTime); };
+  return FileIdentity{{data.dwFileAttributes, time(data.ftCreationTime), time(data.ftLastWriteTime),
+                       Join(data.nFileSizeHigh, data.nFileSizeLow)}};
 }
 
 }  // namespace zqw::platform

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "host_guards.h"
 #include "plugin_library.h"
@@ -55,6 +61,36 @@ TEST(LibraryIniAbsent, GivesTheDefaultLabel) {
   const StagedPlugin plugin;  // no INI beside it
   EXPECT_EQ(plugin.Call("API_DATE_from_JJMMAA_BCD", "320312"), Ok("Undefined label"));
 }
+
+// Both builds give the value of a file larger than the Linux reader's 64 MiB
+// when the value's line lies early in it: the limit is on what is read before
+// the value is decided, not on the file's size.
+TEST(LibraryIniLarge, OnePastSixtyFourMebibytesWithTheLabelOnItsSecondLine) {
+  std::string ini = "[CONFIGURATION]\nDate.ErrorLabel=Early\n";
+  const std::size_t size = (std::size_t{64} << 20) + 1;
+  ini.reserve(size);
+  const std::string comment = std::string(254, ';') + '\n';
+  while (ini.size() + comment.size() <= size) ini += comment;
+  ini.append(size - ini.size(), '\n');
+  const StagedPlugin plugin(ini);
+  EXPECT_EQ(plugin.Call("API_DATE_from_JJMMAA_BCD", "320312"), Ok("Early"));
+}
+
+#if defined(_WIN32)
+// A file that another program holds open without sharing (an editor saving
+// it, a backup) cannot be read for now: the call that needs the label fails,
+// one that needs none is answered, and once the file is free the label comes.
+TEST(LibraryIniLocked, ByAnotherProgramFailsOnlyWhatNeedsTheLabelAndKeepsNothing) {
+  const StagedPlugin plugin(kIni);
+  HANDLE lock = CreateFileW(plugin.iniPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(plugin.Call("API_DATE_from_JJMMAA_BCD", "320312"), Refused(ZQW_ERROR_INTERNAL));
+  EXPECT_EQ(plugin.Call("API_DATE_from_JJMMAA_BCD", "050312"), Ok("05 / 03 / 2012"));
+  CloseHandle(lock);
+  EXPECT_EQ(plugin.Call("API_DATE_from_JJMMAA_BCD", "320312"), Ok("Date invalide"));
+}
+#endif
 
 }  // namespace
 }  // namespace zqw::test

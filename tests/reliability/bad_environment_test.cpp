@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "catalogue_calls.h"
-#include "config/platform.h"
 #include "host_guards.h"
 #include "plugin_library.h"
 #include "support/staged_plugin.h"
@@ -91,9 +90,6 @@ const UnusableIni kUnusableInis[] = {
     {"ANamedPipe", [](const fs::path& ini) { ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0); }},
     {"ADanglingLink", [](const fs::path& ini) { fs::create_symlink(ini.string() + ".gone", ini); }},
     {"ALinkLoop", [](const fs::path& ini) { fs::create_symlink(ini, ini); }},
-    // A regular file that opens but fails every read, whoever reads it (root
-    // included): this process's own memory at address 0, which is unmapped.
-    {"AFileWhoseReadsFail", [](const fs::path& ini) { fs::create_symlink("/proc/self/mem", ini); }},
     {"BinaryGarbage", [](const fs::path& ini) { WriteFile(ini, GarbageWithoutSections(1 << 20)); }},
     // A device that never ends, and a file of /proc whose size says 0 but
     // whose reads go on for gigabytes: neither is read without bound.
@@ -142,38 +138,64 @@ TEST(GiganticIniFile, AFiftyMegabyteValueIsReadWhole) {
   EXPECT_EQ(plugin.Call(kMinSecId, kMinSec), Ok("01:59"));
 }
 
-// Prints how long the first calls took, for the README's figures; the result
-// shows that the file was not read: its first line would configure the label.
-void ExpectDefaultsWithoutReading(const char* what, const StagedPlugin& plugin) {
+// Prints how long the first calls took, for the README's figures.
+void ExpectDefaultsTimed(const char* what, const StagedPlugin& plugin) {
   const auto start = std::chrono::steady_clock::now();
   ExpectDefaults(plugin.api());
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   std::printf("[ figures  ] %s: the defaults in %.2f ms\n", what, took.count());
 }
 
-// A file past the size limit counts as unreadable: every value gives its
-// default, at once, though its first line configures the label.
-TEST(GiganticIniFile, OnePastTheSizeLimitGivesTheDefaults) {
-  // The rest of each file is a hole, which reads as NUL bytes.
-  const std::string configured = "[CONFIGURATION]\nDate.ErrorLabel=Too large\n";
-  {
-    const StagedPlugin plugin;
-    WriteFile(plugin.iniPath(), configured);
-    fs::resize_file(plugin.iniPath(), platform::kMaxIniFileSize);
-    EXPECT_EQ(CallThrough(plugin.api(), kDateOutOfRangeId, kDateOutOfRange), Ok("Too large"))
-        << "a file of exactly the limit is read";
-  }
-  const StagedPlugin plugin;
-  WriteFile(plugin.iniPath(), configured);
-  fs::resize_file(plugin.iniPath(), platform::kMaxIniFileSize + 1);
-  ExpectDefaultsWithoutReading("an INI file one byte past the size limit", plugin);
+// The reader searches the first 64 MiB of a file, whatever its size: a value
+// whose line ends within them is found, one whose line goes on past them
+// gives its default. The limit is written out here rather than taken from the
+// code, so that a change of it shows.
+constexpr std::size_t kReadLimit = std::size_t{64} << 20;
+
+// A file of `size` bytes: a section header, comment lines, and the label's
+// line at the end.
+std::string IniEndingWithTheLabel(std::size_t size, std::string_view labelLine) {
+  std::string ini = "[CONFIGURATION]\n";
+  ini.reserve(size);
+  const std::size_t labelStart = size - labelLine.size();
+  const std::string comment = std::string(254, ';') + '\n';
+  while (ini.size() + comment.size() <= labelStart) ini += comment;
+  ini.append(labelStart - ini.size(), '\n');
+  ini += labelLine;
+  return ini;
 }
 
-TEST(GiganticIniFile, AThreeGigabyteSparseFileGivesTheDefaults) {
+TEST(GiganticIniFile, TheLabelOnTheLastLineOfAFileOfExactlyTheLimitIsFound) {
+  for (const std::string_view line : {"Date.ErrorLabel=Edge\n", "Date.ErrorLabel=Edge"}) {
+    const std::string ini = IniEndingWithTheLabel(kReadLimit, line);
+    ASSERT_EQ(ini.size(), kReadLimit);
+    const StagedPlugin plugin(ini);
+    EXPECT_EQ(plugin.Call(kDateOutOfRangeId, kDateOutOfRange), Ok("Edge"))
+        << (line.ends_with('\n') ? "with" : "without") << " a line end";
+  }
+}
+
+TEST(GiganticIniFile, TheLabelOnALineThatEndsPastTheLimitGivesTheDefault) {
+  const StagedPlugin plugin(IniEndingWithTheLabel(kReadLimit + 1, "Date.ErrorLabel=Past\n"));
+  EXPECT_EQ(plugin.Call(kDateOutOfRangeId, kDateOutOfRange), Ok(std::string(kUndefinedLabel)));
+}
+
+// The rest of each file is a hole, which reads as NUL bytes: the file's size
+// does not decide, the lines read before the label do.
+TEST(GiganticIniFile, ALabelEarlyInAFilePastTheLimitIsFound) {
+  for (const std::uintmax_t size : {std::uintmax_t{kReadLimit} + 1, std::uintmax_t{3} << 30}) {
+    const StagedPlugin plugin;
+    WriteFile(plugin.iniPath(), "[CONFIGURATION]\nDate.ErrorLabel=Early\n");
+    fs::resize_file(plugin.iniPath(), size);
+    EXPECT_EQ(plugin.Call(kDateOutOfRangeId, kDateOutOfRange), Ok("Early")) << size << " bytes";
+  }
+}
+
+TEST(GiganticIniFile, AThreeGigabyteSparseFileWithoutTheValuesGivesTheDefaults) {
   const StagedPlugin plugin;
-  WriteFile(plugin.iniPath(), "[CONFIGURATION]\nDate.ErrorLabel=Sparse\n");
+  WriteFile(plugin.iniPath(), "[CONFIGURATION]\n");
   fs::resize_file(plugin.iniPath(), std::uintmax_t{3} << 30);
-  ExpectDefaultsWithoutReading("a sparse INI file of 3 GB", plugin);
+  ExpectDefaultsTimed("a sparse INI file of 3 GB", plugin);
 }
 
 // Two versions of a file that configures every label and template.
@@ -215,6 +237,27 @@ TEST(IniFileChangedWhileLoaded, AnEmptyValueIsReadAgainUntilItIsFilledIn) {
   EXPECT_EQ(plugin.Call(kDateOutOfRangeId, kDateOutOfRange), Ok("Enfin"));
   WriteFile(plugin.iniPath(), "[CONFIGURATION]\nDate.ErrorLabel=Autre\n");
   EXPECT_EQ(plugin.Call(kDateOutOfRangeId, kDateOutOfRange), Ok("Enfin"));
+}
+
+// A regular file that opens but fails every read with an I/O error, whoever
+// reads it (root included): this process's own memory at address 0, which is
+// unmapped. An I/O error may pass, so nothing is kept: each call that needs a
+// value fails, the others are answered, and the file is read again at the
+// next call, which finds the values once the file is readable.
+TEST(UnreadableIniFile, WhoseReadsFailFailsOnlyTheCallsThatNeedAValue) {
+  const StagedPlugin plugin;
+  fs::create_symlink("/proc/self/mem", plugin.iniPath());
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(CallThrough(plugin.api(), kDateOutOfRangeId, kDateOutOfRange),
+              Refused(ZQW_ERROR_INTERNAL));
+    EXPECT_EQ(CallThrough(plugin.api(), kMinSecId, kMinSec), Refused(ZQW_ERROR_INTERNAL));
+    EXPECT_EQ(CallThrough(plugin.api(), kMinSecId, "007"), Refused(ZQW_ERROR_BAD_LENGTH));
+    EXPECT_EQ(CallThrough(plugin.api(), "API_DATE_from_JJMMAA_BCD", "050312"),
+              Ok("05 / 03 / 2012"));
+  }
+  fs::remove(plugin.iniPath());
+  WriteFile(plugin.iniPath(), IniVersion("Lisible"));
+  ExpectVersion(plugin, "Lisible");
 }
 
 // Rounds of a freshly staged module, with `ini` beside it if given, whose
@@ -333,9 +376,10 @@ rlim_t LowestFreeDescriptor() {
 }
 
 // A process out of file descriptors cannot tell whether the INI file is
-// there: the first calls fail as the host can see, keep nothing, and once a
-// descriptor is free again the file's values come.
-TEST(IniFileUnderScarceResources, NoFileDescriptorLeftFailsTheCallAndKeepsNothing) {
+// there: the calls that need a value fail as the host can see, those that need
+// none are answered, nothing is kept, and once a descriptor is free again the
+// file's values come.
+TEST(IniFileUnderScarceResources, NoFileDescriptorLeftFailsOnlyWhatNeedsAValueAndKeepsNothing) {
   const StagedPlugin plugin(IniVersion("Premier"));
   {
     const FileLimit noneLeft(LowestFreeDescriptor());
@@ -343,6 +387,9 @@ TEST(IniFileUnderScarceResources, NoFileDescriptorLeftFailsTheCallAndKeepsNothin
          {std::pair{kDateOutOfRangeId, kDateOutOfRange}, std::pair{kElapsedTimeId, kElapsedTime}}) {
       EXPECT_EQ(CallThrough(plugin.api(), id, input), Refused(ZQW_ERROR_INTERNAL)) << id;
     }
+    EXPECT_EQ(CallThrough(plugin.api(), "API_DATE_from_JJMMAA_BCD", "050312"),
+              Ok("05 / 03 / 2012"));
+    EXPECT_EQ(CallThrough(plugin.api(), kElapsedTimeId, "01"), Refused(ZQW_ERROR_BAD_LENGTH));
     EXPECT_EQ(CallThrough(plugin.api(), "API_XX_XX", "0A0B"), Ok("10.11"));
   }
   ExpectVersion(plugin, "Premier");

@@ -14,18 +14,22 @@ namespace zqw {
 extern CachedConfigValue<std::string> DateErrorLabel;
 
 // The label for this call: read from the INI file on the first date call (and
-// again while the configured value is empty), kept afterwards. A date function
-// loads it before looking at its input, so that whatever the input, the first
-// call decides which file contents the module keeps.
-inline const std::string& LoadDateErrorLabel() {
+// again while the configured value is empty and the file may have changed),
+// kept afterwards. A date function loads it before looking at its input, so
+// that whatever the input, the first call decides which file contents the
+// module keeps. Null when the file could not be read for a reason that may
+// pass: only a date that needs the label then fails.
+inline const std::string* LoadDateErrorLabel() {
   return DateErrorLabel.Load();
 }
 
 // Ends a date call whose field is out of range: the label takes the date's
-// place, and the call succeeds.
-inline Status ShowDateErrorLabel(const std::string& errorLabel, OutputText& output,
+// place, and the call succeeds; without a label (null), the call fails as one
+// that ran out of resources does.
+inline Status ShowDateErrorLabel(const std::string* errorLabel, OutputText& output,
                                  ErrorCode& error) {
-  output.assign(errorLabel);
+  if (errorLabel == nullptr) return Refuse(error, ErrorCode::kPending);
+  output.assign(*errorLabel);
   return Succeed(error);
 }
 

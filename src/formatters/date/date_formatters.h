@@ -19,15 +19,15 @@ enum class FixedFieldLayout {
 };
 
 // Writes the date that `input` holds in `layout`, or `errorLabel` when a
-// field is out of range. Refuses a wrong length (kBadLength) or an unreadable
-// field (kUnreadableField); the first failing field decides.
-Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string& errorLabel,
+// field is out of range (see ShowDateErrorLabel for a null one). Refuses a wrong length
+// (kBadLength) or an unreadable field (kUnreadableField); the first failing field decides.
+Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string* errorLabel,
                             std::string_view input, OutputText& output, ErrorCode& error);
 
 // Writes the date of a year digit and a day-of-year number, stored as four
 // ASCII digits given as eight hexadecimal characters, or `errorLabel` for a
 // day number of 0 or above 366.
-Status FormatDayOfYearDate(const std::string& errorLabel, std::string_view input,
+Status FormatDayOfYearDate(const std::string* errorLabel, std::string_view input,
                            OutputText& output, ErrorCode& error);
 
 // The registered date functions: each loads the label first, whatever its

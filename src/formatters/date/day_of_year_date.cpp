@@ -32,7 +32,7 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
 
 }  // namespace
 
-Status FormatDayOfYearDate(const std::string& errorLabel, std::string_view input,
+Status FormatDayOfYearDate(const std::string* errorLabel, std::string_view input,
                            OutputText& output, ErrorCode& error) {
   if (input.size() != kInputLength) return Refuse(error, ErrorCode::kBadLength);
 

@@ -60,7 +60,7 @@ static_assert(kLayouts.size() == static_cast<std::size_t>(FixedFieldLayout::kAaa
 
 }  // namespace
 
-Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string& errorLabel,
+Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string* errorLabel,
                             std::string_view input, OutputText& output, ErrorCode& error) {
   const LayoutDescription& description = kLayouts[static_cast<std::size_t>(layout)];
   if (input.size() != description.inputLength) return Refuse(error, ErrorCode::kBadLength);

@@ -36,7 +36,7 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 }
 
 Status FormatElapsedTime(std::string_view input, OutputText& output, ErrorCode& error,
-                         const ElapsedTimeTemplate& elapsedTimeTemplate) {
+                         const ElapsedTimeTemplate* elapsedTimeTemplate) {
   if (input.size() != kElapsedTimeLength) return Refuse(error, ErrorCode::kBadLength);
   // Three independent big-endian counters, read one field after the other;
   // the first refused field ends the call.
@@ -48,34 +48,35 @@ Status FormatElapsedTime(std::string_view input, OutputText& output, ErrorCode& 
   if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
   // The counters are shown as they stand: the hours come from the seconds
   // alone, neither reduced to a day nor combined with the days.
-  elapsedTimeTemplate.Render(output,
-                             {Count(*years), Count(*days), Clock(*seconds / kSecondsPerHour),
-                              Clock(MinutesOfHour(*seconds)), Clock(SecondsOfMinute(*seconds))});
-  return Succeed(error);
+  return ShowDurationTemplate(elapsedTimeTemplate, output,
+                              {Count(*years), Count(*days), Clock(*seconds / kSecondsPerHour),
+                               Clock(MinutesOfHour(*seconds)), Clock(SecondsOfMinute(*seconds))},
+                              error);
 }
 
 // The two short durations read their whole input as one count of seconds.
 
 Status FormatDayTime(std::string_view input, OutputText& output, ErrorCode& error,
-                     const DayTimeTemplate& dayTimeTemplate) {
+                     const DayTimeTemplate* dayTimeTemplate) {
   if (input.size() != kDayTimeLength) return Refuse(error, ErrorCode::kBadLength);
   const auto seconds = ReadNumericText(input, NumericBase::kHexadecimal);
   if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
-  dayTimeTemplate.Render(
-      output, {Count(*seconds / kSecondsPerDay), Clock(*seconds / kSecondsPerHour % kHoursPerDay),
-               Clock(MinutesOfHour(*seconds)), Clock(SecondsOfMinute(*seconds))});
-  return Succeed(error);
+  return ShowDurationTemplate(
+      dayTimeTemplate, output,
+      {Count(*seconds / kSecondsPerDay), Clock(*seconds / kSecondsPerHour % kHoursPerDay),
+       Clock(MinutesOfHour(*seconds)), Clock(SecondsOfMinute(*seconds))},
+      error);
 }
 
 // The minutes are not reduced to an hour: 65535 seconds are 1092:15.
 Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error,
-                    const MinSecTemplate& minSecTemplate) {
+                    const MinSecTemplate* minSecTemplate) {
   if (input.size() != kMinSecLength) return Refuse(error, ErrorCode::kBadLength);
   const auto seconds = ReadNumericText(input, NumericBase::kHexadecimal);
   if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
-  minSecTemplate.Render(output,
-                        {Clock(*seconds / kSecondsPerMinute), Clock(SecondsOfMinute(*seconds))});
-  return Succeed(error);
+  return ShowDurationTemplate(
+      minSecTemplate, output,
+      {Clock(*seconds / kSecondsPerMinute), Clock(SecondsOfMinute(*seconds))}, error);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -64,16 +65,30 @@ extern CachedConfigValue<ElapsedTimeTemplate> ElapsedTimeLabel;
 extern CachedConfigValue<DayTimeTemplate> DayTimeLabel;
 extern CachedConfigValue<MinSecTemplate> MinSecLabel;
 
-// The three templates as one duration call uses them.
+// The three templates as one duration call uses them; a null one could not
+// be read for a reason that may pass (see ShowDurationTemplate).
 struct DurationLabels {
-  const ElapsedTimeTemplate& elapsedTime;
-  const DayTimeTemplate& dayTime;
-  const MinSecTemplate& minSec;
+  const ElapsedTimeTemplate* elapsedTime;
+  const DayTimeTemplate* dayTime;
+  const MinSecTemplate* minSec;
 };
 
 // Loads all three templates, whichever duration function is called and
 // whatever its input, so that the first duration call reads the INI file for
-// all of them; a template configured empty is read again at every call.
+// all of them; a template configured empty is read again at a later call if
+// the file may have changed.
 DurationLabels LoadDurationLabels();
+
+// Ends a duration call whose numbers are read: the output is
+// `durationTemplate` filled with `values`. Without a template (null), the call
+// fails as one that ran out of resources does, and the next call reads the
+// template again; a call refused for its input never needs one.
+template <std::size_t N>
+Status ShowDurationTemplate(const PreparedTemplate<N>* durationTemplate, OutputText& output,
+                            const typename PreparedTemplate<N>::Values& values, ErrorCode& error) {
+  if (durationTemplate == nullptr) return Refuse(error, ErrorCode::kPending);
+  durationTemplate->Render(output, values);
+  return Succeed(error);
+}
 
 }  // namespace zqw

@@ -1,0 +1,72 @@
+"""The exceptions of a call the plug-in did not convert, with its own codes."""
+
+from __future__ import annotations
+
+from typing import Final
+
+# What each Status and ErrorCode pair of a call means, as the C header states it.
+MEANINGS: Final[dict[tuple[int, int], str]] = {
+    (1, 67): "the identifier is not registered (matched exactly: case and blanks count)",
+    (2, -2): "the identifier, the input or the output pointer is null",
+    (2, -3): "the input has a length the function does not accept",
+    (2, -4): "a field of the input cannot be read (not hexadecimal, not a symbol, ...)",
+    (2, -1): "the call failed inside the plug-in (memory ran out); try again",
+}
+
+
+class FormattingError(Exception):
+    """A call that the plug-in answered with a Status other than 0.
+
+    Attributes:
+        function_id: the identifier as it was given.
+        value: the input as it was given (``None`` for a call that takes none).
+        status: the Status the plug-in returned.
+        error_code: the ErrorCode the plug-in wrote.
+        meaning: what the pair means, from the table of ``ZQWFormattingAPI.h``.
+    """
+
+    def __init__(
+        self, function_id: str | bytes, value: str | bytes | None, status: int, error_code: int
+    ) -> None:
+        self.function_id = function_id
+        self.value = value
+        self.status = status
+        self.error_code = error_code
+        self.meaning = MEANINGS.get(
+            (status, error_code), "a Status and ErrorCode this package does not know"
+        )
+        subject = f"{function_id!r}" if value is None else f"{function_id!r} of {value!r}"
+        super().__init__(
+            f"{subject}: {self.meaning} (Status {status}, ErrorCode {error_code})"
+        )
+
+
+class UnknownFunction(FormattingError, LookupError):
+    """The plug-in has no function of this identifier (Status 1, ErrorCode 67)."""
+
+
+class RefusedValue(FormattingError, ValueError):
+    """The function refused the value (Status 2; ErrorCode -3 for a length it
+    does not accept, -4 for a field it cannot read, -2 for a null argument)."""
+
+
+class CallFailed(FormattingError, MemoryError):
+    """The call failed inside the plug-in because memory ran out (Status 2,
+    ErrorCode -1); the same call may succeed when tried again."""
+
+
+class PluginClosed(ValueError):
+    """A call on a plug-in that was closed."""
+
+
+def error_for(
+    function_id: str | bytes, value: str | bytes | None, status: int, error_code: int
+) -> FormattingError:
+    """The exception that stands for a call's Status and ErrorCode."""
+    if (status, error_code) == (1, 67):
+        return UnknownFunction(function_id, value, status, error_code)
+    if status == 2 and error_code in (-2, -3, -4):
+        return RefusedValue(function_id, value, status, error_code)
+    if (status, error_code) == (2, -1):
+        return CallFailed(function_id, value, status, error_code)
+    return FormattingError(function_id, value, status, error_code)

@@ -1,0 +1,239 @@
+// What real host processes do while a call reads the INI file: cancel the
+// calling thread, fork, ask for other values on other threads, run short of
+// what a read needs. The file's reads are held or made to fail through the
+// file faults of tests/support, so that each case happens exactly where it
+// is meant to, every time.
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <fstream>
+#include <future>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "plugin_call.h"
+#include "support/child_process_posix.h"
+#include "support/file_faults_posix.h"
+#include "support/staged_plugin.h"
+
+namespace zqw::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A date whose day is out of range shows the label; a valid one needs none.
+constexpr std::string_view kDateId = "API_DATE_from_JJMMAA_BCD";
+constexpr std::string_view kOutOfRange = "320312";
+constexpr std::string_view kValidDate = "050312";
+constexpr std::string_view kMinSecId = "API_MIN_SEC_2OCTETS";
+
+// Long enough for any call here, short enough that a call that waits for
+// ever fails the test quickly.
+constexpr auto kPatience = 20s;
+
+std::string Ini(std::string_view label) {
+  return "[API_MIN_SEC_2OCTETS]\nLabel=$MINUTES$:$SECONDS$\n[CONFIGURATION]\nDate.ErrorLabel=" +
+         std::string(label) + "\n";
+}
+
+void RewriteIni(const StagedPlugin& plugin, const std::string& contents) {
+  std::ofstream(plugin.iniPath(), std::ios::binary | std::ios::trunc) << contents;
+}
+
+// Waits until a thread is held in a read of the watched file.
+void AwaitHeldRead() {
+  while (!faults::ReadIsHeld()) std::this_thread::sleep_for(1ms);
+}
+
+// A call made on a thread of its own, whose result is awaited with patience.
+std::future<CallResult> CallOnAnotherThread(const StagedPlugin& plugin, std::string_view id,
+                                            std::string_view input) {
+  return std::async(std::launch::async, [&plugin, id, input] {
+    return host::CaptureCall(plugin.api(), id, input).result;
+  });
+}
+
+// The call's result, or a test failure if it has not come within patience;
+// held reads are let go first in that case, so that the call can end.
+CallResult Await(std::future<CallResult>& call) {
+  if (call.wait_for(kPatience) != std::future_status::ready) {
+    ADD_FAILURE() << "the call did not return while another thread's read was held";
+    faults::ReleaseHeldReads();
+  }
+  return call.get();
+}
+
+// A host thread that calls in a loop, with the cancellation points of a
+// host's own work between its calls.
+struct CancelledCaller {
+  const StagedPlugin* plugin;
+  std::atomic<int> callsReturned{0};
+  CallResult lastResult;
+
+  static void* Run(void* self) {
+    auto& caller = *static_cast<CancelledCaller*>(self);
+    for (;;) {
+      caller.lastResult = host::CaptureCall(caller.plugin->api(), kDateId, kOutOfRange).result;
+      ++caller.callsReturned;
+      pthread_testcancel();
+    }
+  }
+};
+
+// The thread is cancelled while it reads the INI file of an empty label (a
+// value the module reads again while the file changes): the call completes
+// with its result, the thread ends at its next cancellation point, and the
+// module serves the next call on another thread, which sees a value written
+// into the file since.
+TEST(HostThreadCancelled, InsideTheIniReadEndsAfterTheCallAndLeavesTheModuleWhole) {
+  for (int run = 0; run < 20; ++run) {
+    const StagedPlugin plugin(Ini(""));
+    faults::WatchFile(plugin.iniPath());
+    CancelledCaller caller{&plugin, {}, {}};
+    pthread_t thread{};
+    ASSERT_EQ(pthread_create(
+                  &thread, nullptr,
+                  [](void* self) -> void* {
+                    faults::HoldReadsOfThisThread();
+                    return CancelledCaller::Run(self);
+                  },
+                  &caller),
+              0);
+    AwaitHeldRead();
+    ASSERT_EQ(pthread_cancel(thread), 0);
+    std::this_thread::sleep_for(2ms);  // time for a cancellation to act, were the read one
+    faults::ReleaseHeldReads();
+    void* ended = nullptr;
+    ASSERT_EQ(pthread_join(thread, &ended), 0);
+    EXPECT_EQ(ended, PTHREAD_CANCELED) << "run " << run;
+    EXPECT_EQ(caller.callsReturned, 1) << "run " << run;
+    EXPECT_EQ(caller.lastResult, Ok("")) << "run " << run;
+
+    auto next = CallOnAnotherThread(plugin, kDateId, kOutOfRange);
+    EXPECT_EQ(Await(next), Ok("")) << "run " << run;
+    RewriteIni(plugin, Ini("Date invalide"));
+    EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Ok("Date invalide")) << "run " << run;
+  }
+}
+
+// Children forked while a thread of the parent is inside the first read of
+// the label can each make that first read themselves.
+TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
+  const StagedPlugin plugin(Ini("Date invalide"));
+  faults::WatchFile(plugin.iniPath());
+  auto reader = std::async(std::launch::async, [&plugin] {
+    faults::HoldReadsOfThisThread();
+    return host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result;
+  });
+  AwaitHeldRead();
+  std::vector<pid_t> children;
+  for (int child = 0; child < 20; ++child) {
+    children.push_back(ForkChild([&plugin] {
+      const CallResult label = host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result;
+      const CallResult date = host::CaptureCall(plugin.api(), kDateId, kValidDate).result;
+      return label == Ok("Date invalide") && date == Ok("05 / 03 / 2012") ? 0 : 1;
+    }));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (std::size_t child = 0; child < children.size(); ++child) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const ChildEnd end = WaitForChild(children[child], std::max(left, 0ms));
+    EXPECT_TRUE(end.Succeeded()) << "child " << child << ": " << end;
+  }
+  faults::ReleaseHeldReads();
+  EXPECT_EQ(Await(reader), Ok("Date invalide"));
+}
+
+// While one thread's first read of the label is held, another thread's first
+// read of a duration template goes ahead, and the threads that want the
+// label too wait for the one read rather than make their own.
+TEST(SlowIniRead, OfOneValueHoldsUpNoOtherAndIsMadeOnce) {
+  const StagedPlugin plugin(Ini("Date invalide"));
+  faults::WatchFile(plugin.iniPath());
+  auto reader = std::async(std::launch::async, [&plugin] {
+    faults::HoldReadsOfThisThread();
+    return host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result;
+  });
+  AwaitHeldRead();
+  const std::size_t opensForTheLabel = faults::Opens();
+
+  std::vector<std::future<CallResult>> sameValue;
+  for (int thread = 0; thread < 4; ++thread) {
+    sameValue.push_back(CallOnAnotherThread(plugin, kDateId, kOutOfRange));
+  }
+  auto otherValue = CallOnAnotherThread(plugin, kMinSecId, "0077");
+  EXPECT_EQ(Await(otherValue), Ok("01:59"));
+  EXPECT_TRUE(faults::ReadIsHeld()) << "the label's read ended before the other value came";
+  const std::size_t opensForTheTemplates = faults::Opens() - opensForTheLabel;
+
+  // Time for the threads that want the label to reach it, so that a read of
+  // their own would show.
+  std::this_thread::sleep_for(20ms);
+  faults::ReleaseHeldReads();
+  EXPECT_EQ(Await(reader), Ok("Date invalide"));
+  for (auto& call : sameValue) EXPECT_EQ(Await(call), Ok("Date invalide"));
+  EXPECT_EQ(faults::Opens() - opensForTheTemplates, opensForTheLabel)
+      << "the threads that waited for the label read it again";
+}
+
+// An I/O error says nothing lasting about the file: the call that needs the
+// label fails, one that needs none is answered, and the next call reads it.
+TEST(TransientIniFailure, AnIoErrorAtOpenIsNotKept) {
+  for (const std::string_view first : {kOutOfRange, kValidDate}) {
+    const StagedPlugin plugin(Ini("Date invalide"));
+    faults::WatchFile(plugin.iniPath());
+    faults::FailNextOpen(EIO);
+    EXPECT_EQ(plugin.Call(kDateId, first),
+              first == kValidDate ? Ok("05 / 03 / 2012") : Refused(ZQW_ERROR_INTERNAL));
+    EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Ok("Date invalide")) << "first " << first;
+  }
+}
+
+// The duration calls read their three templates in turn: an I/O error in the
+// first read fails only the function whose template it is, and only where
+// that template is needed.
+TEST(TransientIniFailure, AnIoErrorInTheReadIsNotKept) {
+  constexpr std::string_view kElapsedTimeId = "API_TEMPS_ECOULE_7OCTETS";
+  const StagedPlugin plugin(Ini("Date invalide"));
+  faults::WatchFile(plugin.iniPath());
+  faults::FailNextRead(EIO);
+  EXPECT_EQ(plugin.Call(kElapsedTimeId, "01000A0001E240"), Refused(ZQW_ERROR_INTERNAL));
+  faults::FailNextRead(EIO);
+  EXPECT_EQ(plugin.Call(kElapsedTimeId, "01"), Refused(ZQW_ERROR_BAD_LENGTH));
+  EXPECT_EQ(plugin.Call(kMinSecId, "0077"), Ok("01:59"));
+  EXPECT_EQ(plugin.Call(kElapsedTimeId, "01000A0001E240"), Ok("Undefined label"));
+}
+
+// A label configured empty in a large file is read once while the file stays
+// as it is: each later call looks at the file's status only.
+TEST(EmptyConfiguredLabel, CostsOneStatusCheckPerCallWhileTheFileStaysAsItIs) {
+  const std::string comments(1 << 20, ';');
+  const StagedPlugin plugin(Ini("").insert(0, comments + "\n"));
+  faults::WatchFile(plugin.iniPath());
+  EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Ok(""));
+  EXPECT_EQ(faults::Opens(), 1u);
+
+  constexpr std::size_t kCalls = 1000;
+  const std::size_t checksBefore = faults::StatusChecks();
+  for (std::size_t call = 0; call < kCalls; ++call) {
+    ASSERT_EQ(plugin.Call(kDateId, kOutOfRange), Ok("")) << "call " << call;
+  }
+  EXPECT_EQ(faults::Opens(), 1u) << "the unchanged file was read again";
+  EXPECT_EQ(faults::StatusChecks() - checksBefore, kCalls);
+
+  RewriteIni(plugin, Ini("Enfin"));
+  EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Ok("Enfin"));
+  EXPECT_EQ(faults::Opens(), 2u);
+}
+
+}  // namespace
+}  // namespace zqw::test
