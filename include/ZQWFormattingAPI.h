@@ -87,8 +87,7 @@
 #define ZQW_STATUS_FAILURE 2          /* a null argument, or the input was refused */
 
 #define ZQW_ERROR_NONE 0             /* success (a date out of range shows the error label) */
-#define ZQW_ERROR_INTERNAL (-1)      /* the call failed inside the plug-in (out of memory,
-                                        INI file unreadable for now) */
+#define ZQW_ERROR_INTERNAL (-1)      /* failed inside: out of memory, INI unreadable for now */
 #define ZQW_ERROR_NULL_ARGUMENT (-2) /* the identifier, the input or the output pointer is null */
 #define ZQW_ERROR_BAD_LENGTH (-3)    /* the input has a length the function does not accept */
 #define ZQW_ERROR_UNREADABLE_FIELD (-4) /* a field of the input is not a number or not a symbol */
