@@ -10,10 +10,15 @@
 // module sees each text up to its first NUL.
 //
 // A byte from 0x80 to 0xBF chooses a listed identifier too, and the bytes
-// after the input text's NUL become the INI file beside the plug-in: a fresh
-// copy of the built library is loaded beside it for that input, so that its
-// label and templates come from the fuzzer's bytes (the dictionary holds the
-// sections, keys and placeholders), and unloaded after it.
+// after the input text's NUL become the INI file beside the module, so that
+// its label and templates come from the fuzzer's bytes (the dictionary holds
+// the sections, keys and placeholders). A byte from 0xF0 up makes, besides,
+// the calls with null pointers that the interface takes: its low four bits
+// choose which of FunctionCall's pointers are null.
+//
+// The module's code is linked in, and every input starts from the state of a
+// module just loaded (nothing read from an INI file yet) through the reset
+// only the fuzz build has: no library is loaded for an input.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +28,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "ZQWFormattingAPI.h"
+#include "api/module_reset_for_fuzzing.h"
 #include "config/ini_reader.h"
 #include "plugin_call.h"
 #include "plugin_library.h"
@@ -35,6 +42,7 @@ namespace {
 
 constexpr std::uint8_t kFirstWithIni = 0x80;
 constexpr std::uint8_t kFirstFreeIdentifier = 0xC0;
+constexpr std::uint8_t kFirstWithNulls = 0xF0;
 
 // The exports of the module linked into the fuzzer.
 constexpr zqw::host::PluginApi kLinkedExports{GetNbFunction, GetFunctionIDList, FreeArray,
@@ -108,14 +116,45 @@ CallResult CallAndCheck(const zqw::host::PluginApi& exports, const std::string& 
   return call.result;
 }
 
-// A folder of its own for the loaded copies and their INI file, made once.
-const std::filesystem::path& StagingFolder() {
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path made = zqw::host::MakeTemporaryDirectory();
-    zqw::host::StageLibraryCopy(made, zqw::host::LibraryFileName(), ZQW_PLUGIN_PATH);
-    return made;
-  }();
-  return folder;
+// A folder of its own for the INI file, made once and removed at exit; the
+// module is taken to lie in it when an input brings an INI file, and in a
+// folder that is not there otherwise. In memory (/dev/shm) where the system
+// has such a folder: writing the file over again for every input costs
+// several times the rest of the input on a disk's file system.
+class StagingFolder {
+ public:
+  StagingFolder() {
+    std::error_code error;
+    const std::filesystem::path parent = std::filesystem::is_directory("/dev/shm", error)
+                                             ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / "zqw-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("broken: no folder for the INI file");
+      std::abort();
+    }
+    path_ = pattern;
+  }
+  ~StagingFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const std::filesystem::path& IniFolder() {
+  static const StagingFolder folder;
+  return folder.path();
+}
+
+void StartModuleBeside(const std::filesystem::path& folder) {
+  zqw::ResetModuleForFuzzing((folder / zqw::host::LibraryFileName()).string());
 }
 
 bool IsDateFunction(const std::string& id) {
@@ -145,11 +184,10 @@ bool LooksLikeADate(const std::string& text) {
 // gives a date or the label the reader finds; a template without a '$' is the
 // output itself.
 void CallWithIni(const std::string& id, const std::string& input, std::string_view ini) {
-  const std::filesystem::path folder = StagingFolder();
-  zqw::host::WriteIniBeside(folder, ini);
-  const zqw::host::PluginLibrary library(folder / zqw::host::LibraryFileName());
-  const CallResult first = CallAndCheck(library.api(), id, input);
-  Require(CallAndCheck(library.api(), id, input) == first, "the same call gave another result", id,
+  zqw::host::WriteIniBeside(IniFolder(), ini);
+  StartModuleBeside(IniFolder());
+  const CallResult first = CallAndCheck(kLinkedExports, id, input);
+  Require(CallAndCheck(kLinkedExports, id, input) == first, "the same call gave another result", id,
           input);
   if (first.status != ZQW_STATUS_OK) return;
   if (IsDateFunction(id)) {
@@ -166,6 +204,44 @@ void CallWithIni(const std::string& id, const std::string& input, std::string_vi
               input);
     }
   }
+}
+
+// The calls with null pointers that the interface takes: FunctionCall with
+// the pointers `nulls` chooses null, if any (bit 0 the identifier, 1 the input, 2 the
+// output, 3 the ErrorCode) fails and writes nothing but the ErrorCode -2, if
+// it has one; the list and release functions with a null pointer write and
+// release nothing.
+void CallWithNulls(unsigned nulls, const std::string& id, const std::string& input) {
+  constexpr std::int32_t kUnwritten = -100;
+  char sentinel = 0;
+  if (nulls != 0) {
+    char* output = &sentinel;
+    std::int32_t error = kUnwritten;
+    std::int32_t* const errorCode = (nulls & 8) != 0 ? nullptr : &error;
+    const std::int32_t status = FunctionCall((nulls & 1) != 0 ? nullptr : id.c_str(),
+                                             (nulls & 2) != 0 ? nullptr : input.c_str(),
+                                             (nulls & 4) != 0 ? nullptr : &output, errorCode);
+    Require(status == ZQW_STATUS_FAILURE, "a call with a null pointer did not give Status 2", id,
+            input);
+    Require(output == &sentinel, "a call with a null pointer wrote the output", id, input);
+    Require(error == (errorCode != nullptr ? ZQW_ERROR_NULL_ARGUMENT : kUnwritten),
+            "a call with a null pointer wrote another ErrorCode than -2", id, input);
+  }
+
+  char** list = reinterpret_cast<char**>(&sentinel);
+  std::int32_t count = kUnwritten;
+  GetFunctionIDList(&list, nullptr);
+  GetFunctionIDList(nullptr, &count);
+  Require(list == reinterpret_cast<char**>(&sentinel) && count == kUnwritten,
+          "GetFunctionIDList with a null pointer wrote", id, input);
+  FreeArray(nullptr, 12);
+  char** noList = nullptr;
+  FreeArray(&noList, 12);
+  Require(noList == nullptr, "FreeArray of a null list wrote", id, input);
+  FreeData(nullptr);
+  char* noOutput = nullptr;
+  FreeData(&noOutput);
+  Require(noOutput == nullptr, "FreeData of a null output wrote", id, input);
 }
 
 }  // namespace
@@ -193,6 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = id.size() < bytes.size() ? UpToNul(bytes.substr(id.size() + 1)) : std::string();
   }
 
+  StartModuleBeside(IniFolder() / "absent");
   const CallResult first = CallAndCheck(kLinkedExports, id, input);
   // Nothing of a call outlives it but what the module read from its INI
   // file, so the same call gives the same result again.
@@ -201,5 +278,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (id == "API2_FORMAT1") {
     Require(first.output == "'" + input + "'", "API2_FORMAT1 changed its input", id, input);
   }
+  if (data[0] >= kFirstWithNulls) CallWithNulls(data[0] & 0x0Fu, id, input);
   return 0;
 }

@@ -2,9 +2,12 @@
 // unit so that they are built in this order and destroyed in the reverse one.
 
 #include <string>
+#include <string_view>
 
+#include "config/module_paths.h"
 #include "formatters/date/date_error_label.h"
 #include "formatters/duration/duration_labels.h"
+#include "module_reset_for_fuzzing.h"
 
 namespace zqw {
 
@@ -18,5 +21,15 @@ CachedConfigValue<DayTimeTemplate> DayTimeLabel{"API_TEMPS_JJHHMMSS_4OCTETS", kT
                                                 PrepareTemplate<kDayTimePlaceholders>};
 CachedConfigValue<MinSecTemplate> MinSecLabel{"API_MIN_SEC_2OCTETS", kTemplateKey,
                                               PrepareTemplate<kMinSecPlaceholders>};
+
+#if defined(ZQW_FUZZ_MODULE_RESET)
+void ResetModuleForFuzzing(std::string_view modulePath) {
+  SetModulePathsForFuzzing(modulePath);
+  DateErrorLabel.ForgetForFuzzing();
+  ElapsedTimeLabel.ForgetForFuzzing();
+  DayTimeLabel.ForgetForFuzzing();
+  MinSecLabel.ForgetForFuzzing();
+}
+#endif
 
 }  // namespace zqw

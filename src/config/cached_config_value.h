@@ -96,6 +96,15 @@ class CachedConfigValue {
     return LoadUnkept();
   }
 
+#if defined(ZQW_FUZZ_MODULE_RESET)
+  // The fuzz build's only: back to the value of a module just loaded, never
+  // read, so that each fuzz input starts afresh. No call may run meanwhile.
+  void ForgetForFuzzing() {
+    delete kept_.exchange(nullptr);
+    emptySource_.Record(std::nullopt);
+  }
+#endif
+
  private:
   // Out of line: while the value is not kept only, so that every later Load
   // stays a load and a test where it is made.

@@ -133,17 +133,31 @@ std::string Narrow(std::u16string_view text) {
 
 // ---- Step 2: split into lines ----------------------------------------------
 
-// Where the first line of `text` ends: at its first CR or LF, or npos if the
-// line goes on past `text`. A CRLF pair thus leaves an empty line between its
-// two ends, which no rule reads.
+// Finds where the lines of one block of text end: at every CR and at every
+// LF, so that a CRLF pair leaves an empty line between its two ends, which no
+// rule reads. Two searches for one character each, which for bytes are
+// memchr, and each part of the text is searched once for each: the next LF
+// found is kept for the lines before it, so that a block of CR-only lines
+// costs no more than one of LF lines.
 template <typename Char>
-std::size_t LineEnd(Text<Char> text) {
-  // Two searches for one character each, which for bytes are memchr: a file
-  // with a value of many megabytes is split in a blink.
-  const std::size_t lineFeed = text.find(Char{'\n'});
-  const std::size_t carriageReturn = text.substr(0, lineFeed).find(Char{'\r'});
-  return carriageReturn != Text<Char>::npos ? carriageReturn : lineFeed;
-}
+class LineEnds {
+ public:
+  explicit LineEnds(Text<Char> text) : text_(text), lineFeed_(text.find(Char{'\n'})) {}
+
+  // Where the line that begins at `start` ends, or npos if it goes on past
+  // the text. `start` only grows from one call to the next.
+  std::size_t From(std::size_t start) {
+    if (lineFeed_ != Text<Char>::npos && lineFeed_ < start) {
+      lineFeed_ = text_.find(Char{'\n'}, start);
+    }
+    const std::size_t carriageReturn = text_.substr(0, lineFeed_).find(Char{'\r'}, start);
+    return carriageReturn != Text<Char>::npos ? carriageReturn : lineFeed_;
+  }
+
+ private:
+  Text<Char> text_;
+  std::size_t lineFeed_;
+};
 
 // ---- Step 3: classify each line --------------------------------------------
 
@@ -229,29 +243,12 @@ bool EqualsIgnoringAsciiCase(Text<Char> a, Text<Char> b) {
   return true;
 }
 
-// Whether the start of a key line or of a key's bare name, without the blanks
-// before it, already shows that the name it gives is not `key`: that name is
-// what comes before the first '=' (or the whole line), trimmed and cut at a
-// NUL. Undecided while the start may still grow into the key followed by
-// blanks and then an '=', a NUL or the line's end. In bytes still to be
-// decoded from UTF-8, a byte of 0x80 or more is part of a character that
-// decides nothing yet.
+// Whether `unit` can be part of a character still to be decoded from UTF-8,
+// which decides nothing yet.
 template <typename Char>
-bool CannotNameKey(Text<Char> start, Text<Char> key, bool undecodedUtf8) {
+bool IsUndecodedUtf8(Char unit, bool undecodedUtf8) {
   using Unit = std::make_unsigned_t<Char>;
-  for (std::size_t i = 0; i < start.size(); ++i) {
-    const Char c = start[i];
-    if (i >= key.size()) {
-      if (IsBlank(c)) continue;
-      return c != Char{'='} && c != Char{0};
-    }
-    if (c == Char{'='} || c == Char{0}) return true;  // the name ends short of the key
-    if (undecodedUtf8 && (static_cast<Unit>(c) >= 0x80 || static_cast<Unit>(key[i]) >= 0x80)) {
-      return false;
-    }
-    if (AsciiLower(c) != AsciiLower(key[i])) return true;
-  }
-  return false;
+  return undecodedUtf8 && static_cast<Unit>(unit) >= 0x80;
 }
 
 std::string ToAnsi(std::string_view value) {
@@ -293,7 +290,7 @@ std::optional<std::string> IniValueSearch::Finish() {
   // whatever byte follows the file in its memory, which as a rule makes a
   // character the ANSI code page lacks, so '?'; the replacement character
   // gives that '?' every time, unless its line was passed over.
-  if (oddByte_ && !skippingLine_) partialWideLine_ += kReplacementCharacter;
+  if (oddByte_ && lineStart_.plan != LinePlan::kSkip) partialWideLine_ += kReplacementCharacter;
   // A last line without a line end.
   if (!done_ && !partialLine_.empty()) ReadLine(std::string_view(partialLine_));
   if (!done_ && !partialWideLine_.empty()) ReadLine(std::u16string_view(partialWideLine_));
@@ -352,47 +349,109 @@ void IniValueSearch::FeedUtf16(std::string_view bytes) {
   FeedLines(std::u16string_view(units), partialWideLine_);
 }
 
-// Reads every line that ends in `text`; the start of a line that goes on
-// past it waits in `partialLine`, unless it already shows that the line
-// cannot matter, which is then passed over up to its end.
+// Reads every line that ends in `text`; of a line that goes on past it, what
+// may matter waits in `partialLine`.
 template <typename Char>
 void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partialLine) {
-  while (!done_) {
-    const std::size_t end = LineEnd(text);
-    if (skippingLine_) {
-      if (end == Text<Char>::npos) return;
-      skippingLine_ = false;
-    } else if (end == Text<Char>::npos) {
-      partialLine.append(text);
-      if (CannotMatter(Text<Char>(partialLine))) {
-        partialLine.clear();
-        skippingLine_ = true;
-      }
+  LineEnds<Char> lineEnds(text);
+  for (std::size_t start = 0; !done_;) {
+    const std::size_t end = lineEnds.From(start);
+    if (end == Text<Char>::npos) {
+      TakeLineStart(text.substr(start), partialLine);
       return;
-    } else if (partialLine.empty()) {
-      ReadLine(text.substr(0, end));
-    } else {
-      partialLine.append(text.substr(0, end));
-      ReadLine(Text<Char>(partialLine));
-      partialLine.clear();
     }
-    text.remove_prefix(end + 1);
+    EndLine(text.substr(start, end - start), partialLine);
+    start = end + 1;
   }
 }
 
-// Outside the section asked, only a header changes anything, and a line
-// whose first character that is not a blank is no '[' is none. Inside it, such
-// a line matters only while it may still name the key asked.
+// Takes the units of a line that goes on past the bytes read so far: each
+// unit is looked at once, until the line's start shows whether it may matter;
+// from then on the line is kept, or passed over up to its end.
 template <typename Char>
-bool IniValueSearch::CannotMatter(Text<Char> lineStart) const {
-  const Text<Char> trimmed = TrimBlanks(lineStart);
-  if (trimmed.empty() || trimmed.front() == Char{'['}) return false;
-  if (!inWantedSection_) return true;
-  if constexpr (std::is_same_v<Char, char>) {
-    return CannotNameKey(trimmed, std::string_view(key_), encoding_ == Encoding::kUtf8);
-  } else {
-    return CannotNameKey(trimmed, std::u16string_view(wideKey_), false);
+void IniValueSearch::TakeLineStart(Text<Char> piece, std::basic_string<Char>& partialLine) {
+  const Text<Char> key = [this] {
+    if constexpr (std::is_same_v<Char, char>) {
+      return std::string_view(key_);
+    } else {
+      return std::u16string_view(wideKey_);
+    }
+  }();
+  std::size_t taken = 0;
+  while (lineStart_.plan == LinePlan::kUndecided && taken < piece.size()) {
+    const Char unit = piece[taken++];
+    // Of a run of blanks before the line's first unit or after the key, the
+    // first says all the run says: the others are passed over at once.
+    const bool blankRun =
+        IsBlank(unit) && (!lineStart_.begun || lineStart_.keyUnitsMatched == key.size());
+    if (!TakeUndecidedUnit(unit, key, partialLine)) partialLine.clear();
+    if (blankRun) {
+      while (taken < piece.size() && IsBlank(piece[taken])) ++taken;
+    }
   }
+  if (lineStart_.plan == LinePlan::kKeep) partialLine.append(piece.substr(taken));
+}
+
+// The line ends with `piece`: read it, whole, unless it was passed over.
+template <typename Char>
+void IniValueSearch::EndLine(Text<Char> piece, std::basic_string<Char>& partialLine) {
+  const LinePlan plan = lineStart_.plan;
+  lineStart_ = LineStart{};
+  if (plan == LinePlan::kSkip) return;
+  if (partialLine.empty()) {
+    ReadLine(piece);
+    return;
+  }
+  partialLine.append(piece);
+  ReadLine(Text<Char>(partialLine));
+  partialLine.clear();
+}
+
+// One more unit of a line whose start decides nothing yet; false once the
+// line shows that it cannot matter. Outside the section asked, only a header
+// changes anything, and a line whose first unit that is not a blank is no '['
+// is none. Inside it, such a line matters only while it may still name the
+// key asked: that name is what comes before the first '=' (or the whole
+// line), trimmed and cut at a NUL, so the line may name the key while it is
+// the key, in any ASCII case, followed by blanks and then an '=', the line's
+// end or, right after the key, a NUL.
+template <typename Char>
+bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
+                                       std::basic_string<Char>& partialLine) {
+  LineStart& line = lineStart_;
+  const auto decide = [&](LinePlan plan) {
+    line.plan = plan;
+    if (plan == LinePlan::kKeep) partialLine += unit;
+    return plan != LinePlan::kSkip;
+  };
+  if (!line.begun) {
+    // The blanks before the line's first unit are trimmed away unseen.
+    if (IsBlank(unit)) return true;
+    line.begun = true;
+    if (unit == Char{'['}) return decide(LinePlan::kKeep);
+    if (!inWantedSection_) return decide(LinePlan::kSkip);
+  }
+  const bool undecodedUtf8 = std::is_same_v<Char, char> && encoding_ == Encoding::kUtf8;
+  if (line.keyUnitsMatched < key.size()) {
+    const Char keyUnit = key[line.keyUnitsMatched];
+    // The name ends short of the key.
+    if (unit == Char{'='} || unit == Char{0}) return decide(LinePlan::kSkip);
+    if (IsUndecodedUtf8(unit, undecodedUtf8) || IsUndecodedUtf8(keyUnit, undecodedUtf8)) {
+      return decide(LinePlan::kKeep);
+    }
+    if (AsciiLower(unit) != AsciiLower(keyUnit)) return decide(LinePlan::kSkip);
+    ++line.keyUnitsMatched;
+    partialLine += unit;
+    return true;
+  }
+  if (IsBlank(unit)) {
+    if (!line.blankAfterKey) partialLine += unit;
+    line.blankAfterKey = true;
+    return true;
+  }
+  // A NUL after blanks ends a name that keeps those blanks, so not the key.
+  const bool endsTheKey = unit == Char{'='} || (unit == Char{0} && !line.blankAfterKey);
+  return decide(endsTheKey ? LinePlan::kKeep : LinePlan::kSkip);
 }
 
 void IniValueSearch::ReadLine(std::string_view line) {

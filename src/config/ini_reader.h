@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,9 @@ namespace zqw {
 // GetPrivateProfileStringA reads the same bytes. It keeps the line being read,
 // and only while that line may matter (a header, or in the section asked a
 // line that may still name the key asked), and nothing before it: its memory
-// grows with the value found and the longest header, not with the file. It
+// grows with the value found and the longest header, not with the file. Each
+// byte is looked at a bounded number of times, however long its line: what is
+// known of a line's start is kept, never worked out again from the start. It
 // knows its answer as soon as the line that decides it has come, so the rest
 // of the file need not be read.
 // Used where the platform has no INI reader of its own.
@@ -34,10 +37,15 @@ class IniValueSearch {
   void FeedUtf16(std::string_view bytes);
   template <typename Char>
   void FeedLines(std::basic_string_view<Char> text, std::basic_string<Char>& partialLine);
+  template <typename Char>
+  void TakeLineStart(std::basic_string_view<Char> piece, std::basic_string<Char>& partialLine);
+  template <typename Char>
+  void EndLine(std::basic_string_view<Char> piece, std::basic_string<Char>& partialLine);
+  template <typename Char>
+  bool TakeUndecidedUnit(Char unit, std::basic_string_view<Char> key,
+                         std::basic_string<Char>& partialLine);
   void ReadLine(std::string_view line);
   void ReadLine(std::u16string_view line);
-  template <typename Char>
-  bool CannotMatter(std::basic_string_view<Char> lineStart) const;
   template <typename Char>
   void MatchLine(std::basic_string_view<Char> line, std::basic_string_view<Char> section,
                  std::basic_string_view<Char> key);
@@ -50,7 +58,19 @@ class IniValueSearch {
   std::string partialLine_;  // before the encoding is known: the first bytes
   std::u16string partialWideLine_;
   std::optional<char> oddByte_;  // of a UTF-16 unit cut by the end of a block
-  bool skippingLine_ = false;    // up to its end: the line cannot matter
+
+  // What is known of a line that goes on past the bytes read so far, from
+  // its units taken until now. While undecided, the partial line holds its
+  // start without the blanks before it, and of a run of blanks after a name
+  // that may be the key only the first, which says all that the run says.
+  enum class LinePlan { kUndecided, kKeep, kSkip };
+  struct LineStart {
+    LinePlan plan = LinePlan::kUndecided;
+    bool begun = false;               // a unit that is no blank has come
+    std::size_t keyUnitsMatched = 0;  // the line's first units, equal to the key's
+    bool blankAfterKey = false;
+  };
+  LineStart lineStart_;
   bool inWantedSection_;
   bool done_ = false;
   std::optional<std::string> value_;

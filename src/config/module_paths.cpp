@@ -83,4 +83,11 @@ const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
       fullPath ? DeriveModulePaths(*fullPath, kNativePathStyle) : ModulePaths{}));
 }
 
+#if defined(ZQW_FUZZ_MODULE_RESET)
+void SetModulePathsForFuzzing(std::string_view fullPath) {
+  delete modulePaths.Get();
+  modulePaths.Publish(std::make_unique<ModulePaths>(DeriveModulePaths(fullPath, kNativePathStyle)));
+}
+#endif
+
 }  // namespace zqw

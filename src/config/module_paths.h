@@ -40,4 +40,11 @@ ModulePaths DeriveModulePaths(std::string_view fullPath, PathStyle style);
 // returns them unchanged, whatever handle it gives.
 const ModulePaths& ObtainModulePaths(platform::ModuleHandle module = nullptr);
 
+#if defined(ZQW_FUZZ_MODULE_RESET)
+// The fuzz build's only: the paths of a module found at `fullPath`, in place
+// of its own, so that a fuzz input chooses the INI file read. No call may run
+// meanwhile.
+void SetModulePathsForFuzzing(std::string_view fullPath);
+#endif
+
 }  // namespace zqw

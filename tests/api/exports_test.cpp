@@ -5,20 +5,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "plugin_library.h"
 #include "support/block_size.h"
+#include "support/guarded_page.h"
 #include "support/listed_identifiers.h"
 #include "support/staged_plugin.h"
 
@@ -115,6 +110,30 @@ TEST_F(Exports, FreeArrayReleasesTheFirstCountEntriesAndClearsTheList) {
   EXPECT_EQ(none, nullptr);
 }
 
+// The list holds one entry more than its count: a null one after its last
+// text, where FreeArray stops when a host passes too large a count. The list
+// is asked for right after the plug-in released a buffer of its own of the
+// array's size, holding no null pointer, which the heap hands out again as a
+// rule: a null entry there is one the plug-in wrote, not a fresh heap's zeros.
+TEST_F(Exports, ListEndsWithANullEntryAfterItsLastText) {
+  const std::int32_t listed = api().getNbFunction();
+  const std::size_t arrayBytes = static_cast<std::size_t>(listed + 1) * sizeof(char*);
+  // API2_FORMAT1 hands out its input between apostrophes, and a NUL.
+  const std::string input(arrayBytes - 3, 'x');
+  char* buffer = nullptr;
+  std::int32_t error = 12345;
+  ASSERT_EQ(api().functionCall("API2_FORMAT1", input.c_str(), &buffer, &error), ZQW_STATUS_OK);
+  api().freeData(&buffer);
+
+  char** list = nullptr;
+  std::int32_t received = 0;
+  api().getFunctionIdList(&list, &received);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(received, listed);
+  EXPECT_EQ(list[received], nullptr);
+  api().freeArray(&list, received);
+}
+
 TEST_F(Exports, FunctionCallChecksItsPointersInOrder) {
   char* output = nullptr;
   std::int32_t error = 12345;
@@ -134,6 +153,27 @@ TEST_F(Exports, FunctionCallChecksItsPointersInOrder) {
     EXPECT_EQ(api().functionCall(id, input, &output, &error), ZQW_STATUS_FAILURE);
     EXPECT_EQ(error, ZQW_ERROR_NULL_ARGUMENT);
     EXPECT_EQ(output, &untouched);
+  }
+}
+
+// An identifier is looked up by bytes counted from its end, and compared a
+// word at a time: a text shorter than any identifier must be refused before
+// either, or they read outside it. Each short text lies once at the start of
+// a page that follows one that cannot be read, and once at its end, its NUL
+// the last byte before another: a read outside the text crashes in every
+// build.
+TEST_F(Exports, ShortIdentifiersAreReadNoFurtherThanThemselves) {
+  const GuardedPage page;
+  for (const std::string_view id : {"", "A", "AP", "API", "API_", "API2_", "XX_XX"}) {
+    for (char* const text : {page.begin(), page.end() - (id.size() + 1)}) {
+      std::memcpy(text, id.data(), id.size());
+      text[id.size()] = '\0';
+      char* output = nullptr;
+      std::int32_t error = 12345;
+      EXPECT_EQ(api().functionCall(text, "0A0B", &output, &error), ZQW_STATUS_UNKNOWN_FUNCTION)
+          << '"' << id << '"';
+      EXPECT_EQ(error, ZQW_ERROR_UNKNOWN_FUNCTION) << '"' << id << '"';
+    }
   }
 }
 
@@ -233,62 +273,17 @@ TEST_F(Exports, AMebibyteInputToAFunctionOfOneLengthIsRefusedForItsLength) {
   }
 }
 
-// Characters that run up to a page that cannot be read, with no NUL among
-// them: a function that reads past them makes the process fault.
-class TextBeforeAnUnreadablePage {
- public:
-  TextBeforeAnUnreadablePage() {
-#ifdef _WIN32
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    page_ = system.dwPageSize;
-    pages_ = static_cast<char*>(
-        VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD previous = 0;
-    readable_ =
-        pages_ != nullptr && VirtualProtect(pages_ + page_, page_, PAGE_NOACCESS, &previous) != 0;
-#else
-    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* pages =
-        mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    pages_ = pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
-    readable_ = pages_ != nullptr && mprotect(pages_ + page_, page_, PROT_NONE) == 0;
-#endif
-    if (readable_) std::memset(pages_, '0', page_);
-  }
-  ~TextBeforeAnUnreadablePage() {
-#ifdef _WIN32
-    if (pages_ != nullptr) VirtualFree(pages_, 0, MEM_RELEASE);
-#else
-    if (pages_ != nullptr) munmap(pages_, 2 * page_);
-#endif
-  }
-  TextBeforeAnUnreadablePage(const TextBeforeAnUnreadablePage&) = delete;
-  TextBeforeAnUnreadablePage& operator=(const TextBeforeAnUnreadablePage&) = delete;
-
-  bool made() const {
-    return readable_;
-  }
-  // The last `count` characters before the unreadable page.
-  const char* Last(std::size_t count) const {
-    return pages_ + page_ - count;
-  }
-
- private:
-  std::size_t page_ = 0;
-  char* pages_ = nullptr;
-  bool readable_ = false;
-};
-
 // A function of one length looks at most one character past it: a text one
 // character longer, with no NUL before an unreadable page, is refused.
 TEST_F(Exports, AFunctionOfOneLengthReadsAtMostOneCharacterPastIt) {
-  const TextBeforeAnUnreadablePage text;
-  ASSERT_TRUE(text.made());
+  // Characters up to a page that cannot be read, with no NUL among them: a
+  // function that reads past the ones it is given makes the process fault.
+  const GuardedPage page;
+  std::memset(page.begin(), '0', static_cast<std::size_t>(page.end() - page.begin()));
   for (const FixedLength& function : kFixedLengths) {
     char* output = nullptr;
     std::int32_t error = 12345;
-    EXPECT_EQ(api().functionCall(function.id, text.Last(function.length + 1), &output, &error),
+    EXPECT_EQ(api().functionCall(function.id, page.end() - (function.length + 1), &output, &error),
               ZQW_STATUS_FAILURE)
         << function.id;
     EXPECT_EQ(error, ZQW_ERROR_BAD_LENGTH) << function.id;
@@ -297,7 +292,7 @@ TEST_F(Exports, AFunctionOfOneLengthReadsAtMostOneCharacterPastIt) {
   // An identifier that is not registered: its input is not looked at.
   char* output = nullptr;
   std::int32_t error = 12345;
-  EXPECT_EQ(api().functionCall("API_XX_XY", text.Last(0), &output, &error),
+  EXPECT_EQ(api().functionCall("API_XX_XY", page.end(), &output, &error),
             ZQW_STATUS_UNKNOWN_FUNCTION);
   EXPECT_EQ(error, ZQW_ERROR_UNKNOWN_FUNCTION);
 }

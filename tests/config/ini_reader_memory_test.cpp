@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-#include "config/ini_reader.h"
 #include "allocation_probe.h"
+#include "config/ini_reader.h"
 
 namespace zqw {
 namespace {
@@ -38,6 +39,35 @@ TEST(IniValueSearchMemory, PassesOverLongLinesThatCannotGiveTheValue) {
     EXPECT_EQ(probe.allocations(), 0u) << line.what;
     search.Feed(line.end);
     EXPECT_EQ(search.Finish(), "found") << line.what;
+  }
+}
+
+// A run of blanks says no more than one blank: before a line's first
+// character, or after a name that may be the key, the reader keeps none of it
+// (at most the one).
+TEST(IniValueSearchMemory, KeepsNothingOfLongRunsOfBlanks) {
+  struct BlankRun {
+    const char* what;
+    char blank;
+    std::string start;
+    std::string end;
+    std::optional<std::string> answer;
+  };
+  for (const BlankRun& run : {
+           BlankRun{"a line of blanks", ' ', "[S]\n", "\nk=found\n", "found"},
+           BlankRun{"Ctrl-Z padding", '\x1A', "[S]\n", "\nk=found\n", "found"},
+           BlankRun{"blanks before the key", '\t', "[S]\n", "k=found\n", "found"},
+           BlankRun{"the key's bare name", ' ', "[S]\nk", "\nk=later\n", std::nullopt},
+           BlankRun{"the key, blanks and '='", ' ', "[S]\nk", "=found\n", "found"},
+       }) {
+    const std::string block(64 * 1024, run.blank);
+    IniValueSearch search("S", "k");
+    search.Feed(run.start);
+    const host::AllocationProbe probe;
+    for (int i = 0; i < kBlocks; ++i) search.Feed(block);
+    EXPECT_EQ(probe.allocations(), 0u) << run.what;
+    search.Feed(run.end);
+    EXPECT_EQ(search.Finish(), run.answer) << run.what;
   }
 }
 

@@ -5,7 +5,10 @@
 //   default for the same bytes;
 // - platform::CopyProfileString, the DLL's copy of a value, which asks the system's
 //   wide-character reader so that it can name any folder, must fill the
-//   buffer exactly as the narrow function does, at any buffer size.
+//   buffer exactly as the narrow function does, at any buffer size;
+// - the answers recorded in corpus.txt, which the Linux builds check their
+//   reader against without Windows, must be the system's; for a question
+//   without one, the test prints the line that records it.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -87,6 +90,42 @@ TEST_F(IniDifferential, ReaderAnswersEveryCorpusQuestionAsTheSystemDoes) {
     const CorpusFile file = LoadCorpusFile(question.file);
     EXPECT_EQ(FindIniValue(file.contents, question.section, question.key),
               AskWindows(file, question));
+  }
+}
+
+// A text as corpus.txt writes it: between double quotes, a byte that is no
+// printable ASCII character as \xHH.
+std::string CorpusText(const std::string& text) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string written = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      written += '\\';
+      written += c;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      written += c;
+    } else {
+      written += "\\x";
+      written += kHexDigits[byte >> 4];
+      written += kHexDigits[byte & 0xF];
+    }
+  }
+  return written + '"';
+}
+
+TEST_F(IniDifferential, RecordedAnswersAreTheSystemsAnswers) {
+  for (const IniCorpusQuestion& question : questions_) {
+    SCOPED_TRACE("corpus.txt line " + std::to_string(question.lineNumber) + ": " + question.file +
+                 " [" + question.section + "] " + question.key);
+    const std::optional<std::string> answer = AskWindows(LoadCorpusFile(question.file), question);
+    if (question.answerRecorded) {
+      EXPECT_EQ(question.answer, answer);
+    } else {
+      std::cout << "[ record   ] " << question.file << ' ' << CorpusText(question.section) << ' '
+                << CorpusText(question.key) << ' ' << (answer ? CorpusText(*answer) : "missing")
+                << '\n';
+    }
   }
 }
 
