@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "config.h"
 #include "module_paths.h"
@@ -207,6 +209,17 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
     size *= 2;
   }
   return defaultText;
+}
+
+std::vector<std::string> ReadProfileValues(const std::string& path,
+                                           std::span<const IniQuestion> questions,
+                                           std::string_view defaultValue) {
+  std::vector<std::string> values;
+  values.reserve(questions.size());
+  for (const IniQuestion& question : questions) {
+    values.push_back(ReadProfileValue(path, question.section, question.key, defaultValue));
+  }
+  return values;
 }
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
