@@ -62,6 +62,18 @@ std::future<CallResult> CallOnAnotherThread(const StagedPlugin& plugin, std::str
   });
 }
 
+// A first call that needs the label, on a thread of its own whose read of the
+// INI file is held until the test lets it go; returns once the read is held.
+std::future<CallResult> StartHeldLabelRead(const StagedPlugin& plugin) {
+  faults::WatchFile(plugin.iniPath());
+  auto reader = std::async(std::launch::async, [&plugin] {
+    faults::HoldReadsOfThisThread();
+    return host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result;
+  });
+  AwaitHeldRead();
+  return reader;
+}
+
 // The call's result, or a test failure if it has not come within patience;
 // held reads are let go first in that case, so that the call can end.
 CallResult Await(std::future<CallResult>& call) {
@@ -129,12 +141,7 @@ TEST(HostThreadCancelled, InsideTheIniReadEndsAfterTheCallAndLeavesTheModuleWhol
 // the label can each make that first read themselves.
 TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
   const StagedPlugin plugin(Ini("Date invalide"));
-  faults::WatchFile(plugin.iniPath());
-  auto reader = std::async(std::launch::async, [&plugin] {
-    faults::HoldReadsOfThisThread();
-    return host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result;
-  });
-  AwaitHeldRead();
+  auto reader = StartHeldLabelRead(plugin);
   std::vector<pid_t> children;
   for (int child = 0; child < 20; ++child) {
     children.push_back(ForkChild([&plugin] {
@@ -159,12 +166,7 @@ TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
 // label too wait for the one read rather than make their own.
 TEST(SlowIniRead, OfOneValueHoldsUpNoOtherAndIsMadeOnce) {
   const StagedPlugin plugin(Ini("Date invalide"));
-  faults::WatchFile(plugin.iniPath());
-  auto reader = std::async(std::launch::async, [&plugin] {
-    faults::HoldReadsOfThisThread();
-    return host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result;
-  });
-  AwaitHeldRead();
+  auto reader = StartHeldLabelRead(plugin);
   const std::size_t opensForTheLabel = faults::Opens();
 
   std::vector<std::future<CallResult>> sameValue;
