@@ -19,29 +19,27 @@ namespace zqw {
 // The identity of the INI file that last gave a value configured empty. The
 // one thread that fills the value writes it, and any thread compares with it
 // without a lock: a version count, odd while the identity is being written,
-// tells a reader whether what it compared with was whole.
+// tells a reader whether what it compared with was whole. Every access is
+// sequentially consistent: the protocol then needs no fences (which the
+// thread sanitizer does not follow), and costs nothing beside the look at the
+// file's status that each comparison follows.
 class EmptyValueSource {
  public:
   // To hand back to Matches; it changes with every Record.
-  std::uint32_t Version() const { return version_.load(std::memory_order_acquire); }
+  std::uint32_t Version() const { return version_.load(); }
 
   // Whether, as of `version`, an empty value came from a file whose identity
   // is known (as opposed to none read yet, or one whose identity could not
   // be had).
-  bool Known(std::uint32_t version) const {
-    return version % 2 == 0 && known_.load(std::memory_order_relaxed);
-  }
+  bool Known(std::uint32_t version) const { return version % 2 == 0 && known_.load(); }
 
   // Whether, as of `version`, the empty value came from a file of identity
   // `now`.
   bool Matches(const platform::FileIdentity& now, std::uint32_t version) const {
     if (!Known(version)) return false;
     bool same = true;
-    for (std::size_t i = 0; i < now.words.size(); ++i) {
-      same &= words_[i].load(std::memory_order_relaxed) == now.words[i];
-    }
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return same && version_.load(std::memory_order_relaxed) == version;
+    for (std::size_t i = 0; i < now.words.size(); ++i) same &= words_[i].load() == now.words[i];
+    return same && version_.load() == version;
   }
 
   // Records the identity of the file that gave an empty value, or that it
@@ -49,16 +47,13 @@ class EmptyValueSource {
   void Record(const std::optional<platform::FileIdentity>& identity) {
     // Odd: a child forked while its parent wrote may find the count odd
     // already.
-    const std::uint32_t writing = (version_.load(std::memory_order_relaxed) + 1) | 1;
-    version_.store(writing, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    known_.store(identity.has_value(), std::memory_order_relaxed);
+    const std::uint32_t writing = (version_.load() + 1) | 1;
+    version_.store(writing);
+    known_.store(identity.has_value());
     if (identity) {
-      for (std::size_t i = 0; i < identity->words.size(); ++i) {
-        words_[i].store(identity->words[i], std::memory_order_relaxed);
-      }
+      for (std::size_t i = 0; i < identity->words.size(); ++i) words_[i].store(identity->words[i]);
     }
-    version_.store(writing + 1, std::memory_order_release);
+    version_.store(writing + 1);
   }
 
  private:

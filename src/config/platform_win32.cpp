@@ -170,7 +170,12 @@ std::uint32_t CopyProfileString(const char* section, const char* key, const char
   SetLastError(ERROR_SUCCESS);
   const DWORD read = GetPrivateProfileStringW(sectionW.c_str(), keyW.c_str(), defaultW.c_str(),
                                               value.data(), size, pathW.c_str());
-  if (IsTransient(GetLastError())) throw TransientReadFailure();
+  const DWORD failure = GetLastError();
+  // Only a default says nothing of the file: a value read is the file's,
+  // whatever the reader left in the last error on its way.
+  const bool gaveDefault = std::wstring_view(value.data(), read) ==
+                           std::wstring_view(defaultW).substr(0, std::size_t{size} - 1);
+  if (gaveDefault && IsTransient(failure)) throw TransientReadFailure();
   int copied = 0;
   if (read > 0) {
     copied = WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(read), buffer,

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
@@ -233,6 +234,37 @@ TEST(EmptyConfiguredLabel, CostsOneStatusCheckPerCallWhileTheFileStaysAsItIs) {
   RewriteIni(plugin, Ini("Enfin"));
   EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Ok("Enfin"));
   EXPECT_EQ(faults::Opens(), 2u);
+}
+
+// Threads use a label configured empty while the file is replaced again and
+// again (a new file renamed over it, as editors save), still with the label
+// empty: the module reads it again as often as it changes, and no call sees
+// anything but the empty label.
+TEST(EmptyConfiguredLabel, StaysEmptyForThreadsWhileTheFileKeepsChanging) {
+  const StagedPlugin plugin(Ini(""));
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (std::size_t length = 0; !stop; length = (length + 1) % 64) {
+      const std::filesystem::path next = plugin.directory() / "next.ini";
+      std::ofstream(next, std::ios::binary) << std::string(length, ';') << "\n" << Ini("");
+      std::filesystem::rename(next, plugin.iniPath());
+    }
+  });
+  std::vector<std::future<std::size_t>> callers;
+  for (int thread = 0; thread < 4; ++thread) {
+    callers.push_back(std::async(std::launch::async, [&plugin] {
+      std::size_t wrong = 0;
+      for (int call = 0; call < 300; ++call) {
+        if (host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result != Ok("")) ++wrong;
+      }
+      return wrong;
+    }));
+  }
+  for (auto& caller : callers) EXPECT_EQ(caller.get(), 0u);
+  stop = true;
+  writer.join();
+  RewriteIni(plugin, Ini("Enfin"));
+  EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Ok("Enfin"));
 }
 
 }  // namespace
