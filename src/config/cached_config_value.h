@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "config.h"
-#include "fill_gate.h"
-#include "platform.h"
+#include "ini_file.h"
+#include "module/fill_gate.h"
 
 namespace zqw {
 

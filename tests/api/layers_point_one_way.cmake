@@ -1,15 +1,31 @@
-# The sources below the C boundary (the formatters, their kit, the
-# configuration) must not include anything of src/api: the boundary uses them,
-# never the other way round. Fails naming every include that points upwards.
-file(GLOB_RECURSE below_api ${SOURCE_DIR}/src/formatters/* ${SOURCE_DIR}/src/config/*)
+# The layers of src/, from the C boundary down: api, formatters, config (the
+# INI file), module (where the module lies and how it loads and unloads). A
+# layer may include its own headers and those of the layers below it, never
+# one above: the boundary uses the formatters, which use the configuration,
+# which uses the module, never the other way round. Fails naming every include
+# that points upwards.
+set(layers api formatters config module)
+list(LENGTH layers layer_count)
 set(upward_includes "")
-foreach(file IN LISTS below_api)
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*api/")
-  foreach(line IN LISTS includes)
-    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-    string(APPEND upward_includes "\n  ${name}: ${line}")
+foreach(rank RANGE 1 ${layer_count})
+  math(EXPR index "${rank} - 1")
+  list(GET layers ${index} layer)
+  # The layers above this one.
+  list(SUBLIST layers 0 ${index} above)
+  if(NOT above)
+    continue()
+  endif()
+  list(JOIN above "|" above_pattern)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/src/${layer}/*)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} includes
+         REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*(${above_pattern})/")
+    foreach(line IN LISTS includes)
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+      string(APPEND upward_includes "\n  ${name}: ${line}")
+    endforeach()
   endforeach()
 endforeach()
 if(NOT upward_includes STREQUAL "")
-  message(FATAL_ERROR "includes of src/api from below it:${upward_includes}")
+  message(FATAL_ERROR "includes of a layer above:${upward_includes}")
 endif()

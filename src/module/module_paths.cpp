@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "fill_gate.h"
+#include "module_file_name.h"
 
 namespace zqw {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform.h"
+#include "module_handle.h"
 
 namespace zqw {
 
