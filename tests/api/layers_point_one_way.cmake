@@ -1,10 +1,11 @@
 # The layers of src/, from the C boundary down: api, formatters, config (the
-# INI file), module (where the module lies and how it loads and unloads). A
+# INI file), module (where the module lies and how it loads and unloads),
+# code_page (the conversions that zqwfmt shares, which include nothing). A
 # layer may include its own headers and those of the layers below it, never
 # one above: the boundary uses the formatters, which use the configuration,
 # which uses the module, never the other way round. Fails naming every include
 # that points upwards.
-set(layers api formatters config module)
+set(layers api formatters config module code_page)
 list(LENGTH layers layer_count)
 set(upward_includes "")
 foreach(rank RANGE 1 ${layer_count})

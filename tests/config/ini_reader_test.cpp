@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "config/ini_corpus.h"
-#include "config/windows_1252.h"
+#include "windows_1252.h"
 
 namespace zqw {
 namespace {
