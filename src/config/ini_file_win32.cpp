@@ -9,9 +9,9 @@
 
 #include <windows.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,9 +25,12 @@
 namespace zqw::platform {
 namespace {
 
-// A value of up to 254 characters is read in one pass.
+// A value of up to 254 characters is read in one pass; each further pass
+// doubles the room, up to the largest that the reader's count can hold.
 constexpr std::uint32_t kFirstValueBufferSize = 256;
-constexpr std::uint32_t kMaxValuePasses = 16777215;
+constexpr std::uint32_t kLastValueBufferSize = std::uint32_t{1} << 31;
+static_assert(std::has_single_bit(kFirstValueBufferSize) &&
+              kFirstValueBufferSize <= kLastValueBufferSize);
 
 // `text` in code page `codePage` as UTF-16. Bytes that make no character of
 // the code page become U+FFFD; nothing fails.
@@ -127,8 +130,7 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
   const std::string sectionText(section);
   const std::string keyText(key);
   const std::string defaultText(defaultValue);
-  std::uint32_t size = kFirstValueBufferSize;
-  for (std::uint32_t pass = 0; pass < kMaxValuePasses; ++pass) {
+  for (std::uint32_t size = kFirstValueBufferSize;; size *= 2) {
     const auto buffer = std::make_unique<char[]>(size);
     const std::uint32_t copied =
         CopyProfileString(sectionText.c_str(), keyText.c_str(), defaultText.c_str(), buffer.get(),
@@ -137,10 +139,9 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
     // one character shorter still (its closing quote takes the last place):
     // only a result shorter than both is known to be whole.
     if (copied + 2 < size) return std::string(buffer.get(), copied);
-    if (size > std::numeric_limits<std::uint32_t>::max() / 2) break;
-    size *= 2;
+    // Not whole in the largest room either (the 24th pass): the default.
+    if (size == kLastValueBufferSize) return defaultText;
   }
-  return defaultText;
 }
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {

@@ -22,7 +22,6 @@ struct ModulePaths {
 // "/dir/file.so" elsewhere.
 enum class PathStyle { kWindows, kPosix };
 
-// This platform's path style.
 #if defined(_WIN32)
 inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
 #else

@@ -13,6 +13,7 @@
 
 #include "config/ini_file.h"
 #include "config/ini_reader.h"
+#include "support/find_ini_value.h"
 
 namespace zqw {
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/ini_corpus.h"
+#include "support/find_ini_value.h"
 #include "windows_1252.h"
 
 namespace zqw {
