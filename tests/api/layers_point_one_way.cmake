@@ -27,6 +27,18 @@ foreach(rank RANGE 1 ${layer_count})
     endforeach()
   endforeach()
 endforeach()
+# The hosts under tools/ see the plug-in as any host does, through the public
+# header, and share only the code-page library's header, never a path into
+# the plug-in's sources.
+file(GLOB_RECURSE host_files ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
+foreach(file IN LISTS host_files)
+  file(STRINGS ${file} includes
+       REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*(src|api|formatters|config|module|code_page)/")
+  foreach(line IN LISTS includes)
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    string(APPEND upward_includes "\n  ${name}: ${line}")
+  endforeach()
+endforeach()
 if(NOT upward_includes STREQUAL "")
-  message(FATAL_ERROR "includes of a layer above:${upward_includes}")
+  message(FATAL_ERROR "includes of a layer above, or of the plug-in's sources from a host:${upward_includes}")
 endif()
