@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kValues = 2'000'000;
 
-// A standard output that keeps nothing, as a fast disk would take it.
+// A standard output or error that keeps nothing, as a fast disk would take it.
 class DiscardingBuffer : public std::streambuf {
  protected:
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
@@ -37,6 +37,19 @@ std::string TwoByteLog() {
   return log;
 }
 
+// Values one byte short, so that the plug-in refuses every one of them and
+// zqwfmt writes a message for each.
+std::string RefusedLog() {
+  std::string log;
+  log.reserve(kValues * 4);
+  char value[8];
+  for (int i = 0; i < kValues; ++i) {
+    std::snprintf(value, sizeof value, "%03X\n", i & 0xFFF);
+    log += value;
+  }
+  return log;
+}
+
 // The same values as the second column of a CSV log.
 std::string TwoByteCsv() {
   std::string log;
@@ -50,15 +63,16 @@ std::string TwoByteCsv() {
 }
 
 void RunOverLog(benchmark::State& state, const std::string& log,
-                const std::vector<std::string_view>& args) {
+                const std::vector<std::string_view>& args,
+                int expectedStatus = zqwfmt::kAllConverted) {
   DiscardingBuffer discarded;
   std::ostream out(&discarded);
+  std::ostream err(&discarded);
   for (auto _ : state) {
     std::istringstream in(log);
-    std::ostringstream err;
     const int status = zqwfmt::RunZqwfmt(args, in, out, err);
-    if (status != zqwfmt::kAllConverted) {
-      state.SkipWithError(("zqwfmt failed: " + err.str()).c_str());
+    if (status != expectedStatus) {
+      state.SkipWithError(("zqwfmt exited with " + std::to_string(status)).c_str());
       return;
     }
   }
@@ -70,6 +84,13 @@ void BM_ZqwfmtStandardInput(benchmark::State& state) {
   RunOverLog(state, log, {"API_XX_XX", "-"});
 }
 BENCHMARK(BM_ZqwfmtStandardInput)->Unit(benchmark::kMillisecond);
+
+// Every value refused: the cost of the messages beside that of the outputs.
+void BM_ZqwfmtStandardInputRefused(benchmark::State& state) {
+  static const std::string log = RefusedLog();
+  RunOverLog(state, log, {"API_XX_XX", "-"}, zqwfmt::kSomeRefused);
+}
+BENCHMARK(BM_ZqwfmtStandardInputRefused)->Unit(benchmark::kMillisecond);
 
 void BM_ZqwfmtCsvColumn(benchmark::State& state) {
   static const std::string log = TwoByteCsv();

@@ -5,7 +5,8 @@
 # them under lib/cmake/.
 #   cmake --install build/<preset> --prefix <folder>        the bundle in a folder
 #   cpack --config build/<preset>/CPackConfig.cmake -B out   the bundle as an archive
-# Hosts load the plug-in at run time, so no import library is shipped.
+# On Windows the bundle also holds the DLL's import library under lib/
+# (src/api/CMakeLists.txt).
 install(TARGETS ZQWFormattingAPI zqwfmt RUNTIME DESTINATION . LIBRARY DESTINATION .
         ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/ZQWFormattingAPI.ini ${PROJECT_SOURCE_DIR}/README.md

@@ -1,10 +1,9 @@
 /*
  * ZQWFormattingAPI - formatting plug-in for vehicle-diagnostics hosts.
  *
- * The host hands the plug-in raw values read from a control unit (as a rule the
- * hexadecimal digits of the bytes received, two per byte) and displays the texts
- * it gets back. The whole interface is the five functions below; call them in
- * this order:
+ * A host passes the plug-in what it read from a control unit, as text (mostly
+ * two hexadecimal digits for each byte), and shows the text it gets back. The
+ * whole interface is the five functions below; call them in this order:
  *
  *   1. GetNbFunction() and GetFunctionIDList() to learn the catalogue, then
  *      FreeArray() to give the list back;
@@ -13,11 +12,21 @@
  *
  * Every buffer the plug-in hands out is allocated by the plug-in and must be
  * released by the plug-in's own FreeArray()/FreeData(), never by the host's
- * allocator. Texts are 8-bit, NUL-terminated and passed through byte for byte.
+ * allocator. Texts are 8-bit and NUL-terminated. An output holds the input's
+ * own bytes (API2_FORMAT1), ASCII, and texts of the INI file beside the
+ * plug-in, which come in the system's ANSI code page on Windows; on Linux as
+ * the file's bytes stand when it has no byte-order mark (UTF-8 stays UTF-8),
+ * and in Windows-1252 when it has one or is in UTF-16.
+ *
+ * The header is C89 but for <stdint.h> (int32_t), which compilers for these
+ * targets supply in C89 mode too. On Windows the declarations below import
+ * from the DLL: a host that calls them directly links the import library of
+ * the bundle (lib/libZQWFormattingAPI.dll.a); a host that loads the DLL at run
+ * time uses the pointer types instead and needs no import library.
  *
  * Each function below states its contract in tags that grep finds:
- *   [thread-safe]     may be called from several threads at once, on any
- *                     thread; nothing the host does to its locale, time zone or
+ *   [thread-safe]     any number of threads may call it at the same time, on
+ *                     any thread; nothing the host does to its locale, time zone or
  *                     current folder changes a result. No function is a
  *                     cancellation point: a thread cancelled (deferred
  *                     pthread_cancel) inside a call ends the call with its
@@ -78,8 +87,7 @@
 #define ZQW_STATUS_FAILURE 2          /* a null argument, or the input was refused */
 
 #define ZQW_ERROR_NONE 0             /* success (a date out of range shows the error label) */
-#define ZQW_ERROR_INTERNAL (-1)      /* the call failed inside the plug-in (out of memory,
-                                        INI file unreadable for now) */
+#define ZQW_ERROR_INTERNAL (-1)      /* failed inside: out of memory, INI unreadable for now */
 #define ZQW_ERROR_NULL_ARGUMENT (-2) /* the identifier, the input or the output pointer is null */
 #define ZQW_ERROR_BAD_LENGTH (-3)    /* the input has a length the function does not accept */
 #define ZQW_ERROR_UNREADABLE_FIELD (-4) /* a field of the input is not a number or not a symbol */
@@ -109,10 +117,10 @@ typedef void(ZQW_CALL* ZQWGetFunctionIDListFn)(char*** list, int32_t* count);
 /*
  * [thread-safe] [releases: *list and its first `count` texts]
  * Releases a list handed out by GetFunctionIDList(): its first `count` texts
- * (none for a count of 0 or less) and the array, then sets *list to null.
- * Texts behind the first `count` stay allocated and untouched; FreeData()
- * releases them one by one.
- * Does nothing if `list` is null.
+ * (none for a count of 0 or less, all of them for a count beyond the list's)
+ * and the array, then sets *list to null. Texts behind the first `count` stay
+ * allocated and untouched; FreeData() releases them one by one.
+ * Does nothing if `list` or *list is null.
  */
 ZQW_EXPORT void ZQW_CALL FreeArray(char*** list, int32_t count);
 typedef void(ZQW_CALL* ZQWFreeArrayFn)(char*** list, int32_t count);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test the plug-in:
-# the Linux toolchain and test libraries, Debian's Python tools that build and
-# test the zqwformatting wheel, the mingw-w64 cross compilers and
+# the Linux toolchain and test libraries, man (which renders zqwfmt's manual
+# page in its test), Debian's Python tools that build and test the
+# zqwformatting wheel, the mingw-w64 cross compilers and
 # wine (32- and 64-bit) to run the Windows builds, the aarch64 and armhf cross
 # compilers (with their sysroots) and qemu's user-mode emulators to run the
 # ARM builds. Installs nothing that is already there. The i386 architecture is
@@ -11,7 +12,7 @@ set -euo pipefail
 # install-deps.sh [linux]: "linux" leaves out the cross-builds and their emulators.
 linux_packages=(
   cmake ninja-build g++ clang libclang-rt-dev lld tzdata
-  libgtest-dev googletest libbenchmark-dev valgrind
+  libgtest-dev googletest libbenchmark-dev valgrind man-db groff-base
   python3 python3-venv python3-build python3-setuptools python3-wheel python3-pytest mypy
 )
 cross_packages=(

@@ -147,3 +147,30 @@ def test_codes_outside_a_refusal(fake: tuple[Plugin, Callable[[], int]]) -> None
     with pytest.raises(FormattingError):
         plugin.format("NO_TEXT", "0A0B")
     assert outstanding() == 0
+
+
+LABEL_LINES = "[CONFIGURATION]\nDate.ErrorLabel=Échéance\n"
+
+
+@pytest.mark.parametrize(
+    ("ini", "encoding", "label"),
+    [
+        # Without a mark the plug-in hands the file's bytes out as they stand.
+        ("[CONFIGURATION]\nDate.ErrorLabel=Échéance ∅\n".encode("utf-8"), "utf-8", "Échéance ∅"),
+        # A mark, or UTF-16, makes the plug-in decode the file to Windows-1252.
+        (b"\xef\xbb\xbf" + LABEL_LINES.encode("utf-8"), "cp1252", "Échéance"),
+        (("\ufeff" + LABEL_LINES).encode("utf-16-le"), "cp1252", "Échéance"),
+        (LABEL_LINES.encode("cp1252"), "cp1252", "Échéance"),
+    ],
+)
+def test_outputs_decoded_as_the_ini_gives_them(
+    staged_plugin: Callable[[bytes], Path], ini: bytes, encoding: str, label: str
+) -> None:
+    with Plugin(staged_plugin(ini)) as own:
+        assert own.encoding == encoding
+        assert own.format("API_DATE_from_JJMMAA_BCD", "320312") == label
+
+
+def test_named_encoding_overrides_the_ini(staged_plugin: Callable[[bytes], Path]) -> None:
+    with Plugin(staged_plugin(LABEL_LINES.encode("utf-8")), encoding="latin-1") as own:
+        assert own.format("API_DATE_from_JJMMAA_BCD", "320312") == "Ã\x89chÃ©ance"

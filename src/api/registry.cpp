@@ -21,7 +21,7 @@ Status HandleQuoted(std::string_view input, OutputText& output, ErrorCode& error
   return Succeed(error);
 }
 
-// The registration table, in the order of registration.
+// Every function with its handler, listed as the functions were added.
 //
 // A new function is registered here, with its handler in the folder of its
 // family (src/formatters/...) and its tests beside that family's tests
@@ -59,7 +59,7 @@ constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {
   return a.id < b.id;
 }
 
-// The function table: the registration table in key order. Built by the
+// The function table: the rows above, sorted by identifier. Built by the
 // compiler, so that it exists before the first call and cannot fail.
 constexpr auto kFunctionTable = [] {
   auto table = kRegistrationTable;

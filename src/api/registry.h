@@ -20,8 +20,8 @@ struct FunctionEntry {
 // module, complete before the first call and never changed.
 class C_ZQWFormattingAPI {
  public:
-  // The rows in the table's key order: ascending byte by byte, a text that
-  // is the beginning of another first.
+  // The rows sorted as memcmp sorts their identifiers, a shorter identifier
+  // before a longer one that starts with it; GetFunctionIDList lists them so.
   static std::span<const FunctionEntry> Functions();
 
   // The row registered under exactly `id`, byte for byte (no trimming, no case

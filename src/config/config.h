@@ -19,11 +19,11 @@ inline constexpr std::string_view kUndefinedLabel = "Undefined label";
 // sanitizers' check of a class with virtual functions needs a descriptor).
 struct TransientReadFailure {};
 
-// The value of `key` in `section` of the INI file beside the module (its file
-// name with the extension ".ini"), or `defaultValue` when the file, the
-// section or the key is missing. The file is read anew on every call; callers
-// keep what they need. Throws TransientReadFailure as above, and
-// std::bad_alloc when memory runs out.
+// The value of `key` in `section` of the INI file beside the module (named as
+// the module, with ".ini"), or `defaultValue` when there is no such file, no
+// such section in it or no such key in the section. The file is read anew on
+// every call; callers keep what they need. Throws TransientReadFailure as
+// above, and std::bad_alloc when memory runs out.
 std::string ReadConfigString(std::string_view section, std::string_view key,
                              std::string_view defaultValue);
 

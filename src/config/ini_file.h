@@ -13,7 +13,7 @@
 namespace zqw::platform {
 
 // The value of `key` in `section` of the INI file at `path`, whole, or
-// `defaultValue` when the file, the section or the key is missing, or when
+// `defaultValue` when no file, section or key of those names exists, or when
 // what lies at `path` cannot be read as an INI file. `path` is a full path as
 // the module's own is kept (UTF-8 on Windows, where any length is taken); the
 // other texts and the value are in the ANSI code page. Throws

@@ -12,7 +12,7 @@ namespace zqw {
 struct ModulePaths {
   std::string moduleFileName;   // what follows the last separator of the full path
   std::string iniFileName;      // the module file name up to its last period, then ".ini"
-  std::string moduleDirectory;  // the full path up to and including its last separator
+  std::string moduleDirectory;  // the full path through its last separator
 
   // The INI file beside the module, or the empty text when there is none to read.
   std::string IniFilePath() const;

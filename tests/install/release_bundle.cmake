@@ -4,8 +4,10 @@
 # another folder: it must load the plug-in beside itself, which must read the
 # example INI beside itself. Called by CTest with
 # -DCPACK=<cpack> -DBUILD_DIR, -DWORK_DIR, -DARCHIVE (the archive's file name),
-# -DLIBRARY and -DZQWFMT (file names), -DOBJDUMP (the target's objdump) and
-# -DEMULATOR (runner, if any).
+# -DLIBRARY and -DZQWFMT (file names), -DIMPORT_LIBRARY (the import library's
+# place in a Windows bundle; empty elsewhere), -DMANUAL_PAGE and -DCOMPLETION
+# (paths in the bundle; COMPLETION empty where there is none), -DOBJDUMP (the
+# target's objdump) and -DEMULATOR (runner, if any).
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND ${CPACK} --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
@@ -35,7 +37,8 @@ file(GLOB_RECURSE files RELATIVE "${bundle}" "${bundle}/*")
 list(SORT files)
 set(expected "${LIBRARY}" "${ZQWFMT}" README.md ZQWFormattingAPI.ini include/ZQWFormattingAPI.h
              lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfig.cmake
-             lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake)
+             lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake ${IMPORT_LIBRARY}
+             "${MANUAL_PAGE}" ${COMPLETION})
 list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "${ARCHIVE} holds\n  ${files}\nnot\n  ${expected}")

@@ -9,7 +9,7 @@
 
 namespace zqw::test {
 
-// An INI file that sets the date error label and the three duration
+// An INI file that sets the date label and all three duration
 // templates, so that a call which shows the default instead (a label read
 // half-way, or not read at all) is caught.
 inline constexpr std::string_view kConfiguredIni =

@@ -57,16 +57,68 @@ TEST(Zqwfmt, ListPrintsTheIdentifiersInTheLibrarysOrder) {
 }
 
 TEST(Zqwfmt, ConvertsEachArgumentOnALineOfItsOwnByteForByte) {
-  // Everything after the identifier is an input, even what looks like an option.
+  // After "--", what looks like an option is an input too.
   const auto run = Invoke(
-      {"API2_FORMAT1", "0C0B0F", "", "a b", "x\ty\r", "\xC3\xA9\xFF", "--help", "-x", "a'b"});
+      {"API2_FORMAT1", "0C0B0F", "", "a b", "x\ty\r", "\xC3\xA9", "--", "--help", "-x", "a'b"});
   EXPECT_EQ(run.status, zqwfmt::kAllConverted);
-  EXPECT_EQ(run.out, "'0C0B0F'\n''\n'a b'\n'x\ty\r'\n'\xC3\xA9\xFF'\n'--help'\n'-x'\n'a'b'\n");
+#if defined(_WIN32)
+  // The wide command line, kept as UTF-8, reaches the plug-in in its code page.
+  const std::string eAcute = "\xE9";
+#else
+  const std::string eAcute = "\xC3\xA9";
+#endif
+  EXPECT_EQ(run.out, "'0C0B0F'\n''\n'a b'\n'x\ty\r'\n'" + eAcute + "'\n'--help'\n'-x'\n'a'b'\n");
   EXPECT_EQ(run.err, "");
 }
 
-TEST(Zqwfmt, StandardInputGivesOneInputPerLineAndSkipsEmptyLines) {
-  const std::string oneSkipped = "zqwfmt: 1 empty line not converted\n";
+TEST(Zqwfmt, OptionsMayStandAnywhereBeforeTheEndOfOptions) {
+  const auto run = Invoke({"API2_FORMAT1", "x", "-q", "--", "-q"});
+  EXPECT_EQ(run.status, zqwfmt::kAllConverted) << run.err;
+  EXPECT_EQ(run.out, "'x'\n'-q'\n");
+}
+
+class ZqwfmtLogFiles : public ::testing::Test {
+ protected:
+  std::string Write(std::string_view name, std::string_view contents) const {
+    const auto path = (directory_ / name).string();
+    std::ofstream(path, std::ios::binary) << contents;
+    return path;
+  }
+
+  const host::TemporaryFolder temporary_;
+  const std::filesystem::path& directory_ = temporary_.path();
+};
+
+TEST_F(ZqwfmtLogFiles, ShortOptionsStandForTheLongOnes) {
+  const auto csv = Write("values.csv", "time;value\n1;0A0B\n");
+  const std::string groupedWithFile = "-qi" + csv;
+  const std::string inputWithValue = "--input=" + csv;
+  const struct {
+    std::vector<std::string_view> shortForm;
+    std::vector<std::string_view> longForm;
+  } cases[] = {
+      {{"-l"}, {"--list"}},
+      {{"-V"}, {"--version"}},
+      {{"-h"}, {"--help"}},
+      {{"-q", "-i", csv, "-c", "2", "-s", ";", "API_XX_XX"},
+       {"--quiet", "--input", csv, "--column", "2", "--separator", ";", "API_XX_XX"}},
+      {{groupedWithFile, "-c2=API_XX_XX", "-s;"},
+       {"--quiet", inputWithValue, "--column=2=API_XX_XX", "--separator=;"}},
+      {{"API_XX_XX", "-c", "2", "-s", ";", "-i", csv},
+       {"--input", csv, "--column=2", "--separator", ";", "API_XX_XX"}},
+  };
+  for (const auto& [shortForm, longForm] : cases) {
+    const auto viaShort = Invoke(shortForm);
+    const auto viaLong = Invoke(longForm);
+    EXPECT_EQ(viaShort.status, viaLong.status) << shortForm[0];
+    EXPECT_EQ(viaShort.out, viaLong.out) << shortForm[0];
+    EXPECT_EQ(viaShort.err, viaLong.err) << shortForm[0];
+    EXPECT_FALSE(viaShort.out.empty()) << shortForm[0];
+  }
+  EXPECT_EQ(Invoke({"-i", csv, "-c", "2", "-s", ";", "API_XX_XX"}).out, "time;value\n1;10.11\n");
+}
+
+TEST(Zqwfmt, StandardInputGivesOneOutputLinePerInputLine) {
   const struct {
     std::string in;
     std::string out;
@@ -81,9 +133,9 @@ TEST(Zqwfmt, StandardInputGivesOneInputPerLineAndSkipsEmptyLines) {
       {"", "", ""},
       {" x \t\n", "' x \t'\n", ""},
       {"-\n", "'-'\n", ""},
-      {"a\n\n", "'a'\n", oneSkipped},  // a log's last newline doubled
-      {"\n", "", oneSkipped},
-      {"\r\na\r\n\r\n\nb", "'a'\n'b'\n", "zqwfmt: 3 empty lines not converted\n"},
+      {"a\n\n", "'a'\n''\n", ""},  // a log's last newline doubled
+      {"\n", "''\n", ""},
+      {"\r\na\r\n\r\n\nb", "''\n'a'\n''\n''\n'b'\n", ""},
   };
   for (const auto& [in, out, err] : cases) {
     const auto run = Invoke({"API2_FORMAT1", "-"}, in);
@@ -91,12 +143,46 @@ TEST(Zqwfmt, StandardInputGivesOneInputPerLineAndSkipsEmptyLines) {
     EXPECT_EQ(run.out, out) << '"' << in << '"';
     EXPECT_EQ(run.err, err) << '"' << in << '"';
   }
-  // Skipped, an empty line cannot fail the run of a function that refuses it.
+  // An empty line that the function refuses is refused as any other value.
   const auto minSec = Invoke({"API_MIN_SEC_2OCTETS", "-"}, "0E10\n\n");
-  EXPECT_EQ(minSec.status, zqwfmt::kAllConverted);
-  EXPECT_EQ(minSec.out, "60:00\n");
-  // An empty argument is given on purpose: it is an input.
-  EXPECT_EQ(Invoke({"API2_FORMAT1", ""}).out, "''\n");
+  EXPECT_EQ(minSec.status, zqwfmt::kSomeRefused);
+  EXPECT_EQ(minSec.out, "60:00\n\n");
+  EXPECT_EQ(
+      minSec.err,
+      "zqwfmt: line 2: API_MIN_SEC_2OCTETS refused \"\": Status 2, ErrorCode -3 (input length "
+      "not accepted)\n"
+      "zqwfmt: 1 of 2 values refused\n");
+}
+
+// Three values, the middle one empty, in every way zqwfmt reads values: each
+// gives its line, for a function that takes the empty text and for one that
+// refuses it.
+TEST_F(ZqwfmtLogFiles, EveryModeGivesOneOutputLinePerInputLine) {
+  const auto lines = Write("lines.log", "0A0B\n\n0C0D\n");
+  const auto csv = Write("values.csv", "1,0A0B\n2,\n3,0C0D\n");
+  const struct {
+    std::vector<std::string_view> args;
+    std::string formatted;           // by API2_FORMAT1
+    std::string refusedInTheMiddle;  // by API_XX_XX
+  } cases[] = {
+      {{"0A0B", "", "0C0D"}, "'0A0B'\n''\n'0C0D'\n", "10.11\n\n12.13\n"},
+      {{"-"}, "'0A0B'\n''\n'0C0D'\n", "10.11\n\n12.13\n"},
+      {{"--input", lines}, "'0A0B'\n''\n'0C0D'\n", "10.11\n\n12.13\n"},
+      {{"--input", csv, "--column", "2"}, "1,'0A0B'\n2,''\n3,'0C0D'\n", "1,10.11\n2,\n3,12.13\n"},
+  };
+  for (const auto& [args, formatted, refusedInTheMiddle] : cases) {
+    for (const std::string_view function : {"API2_FORMAT1", "API_XX_XX"}) {
+      std::vector<std::string_view> command = args;
+      command.insert(command.begin(), function);
+      const auto run = Invoke(command, "0A0B\n\n0C0D\n");
+      const bool refuses = function == "API_XX_XX";
+      EXPECT_EQ(run.out, refuses ? refusedInTheMiddle : formatted) << args[0] << ' ' << function;
+      EXPECT_EQ(run.status, refuses ? zqwfmt::kSomeRefused : zqwfmt::kAllConverted) << run.err;
+      if (refuses) {
+        EXPECT_TRUE(run.err.ends_with("zqwfmt: 1 of 3 values refused\n")) << run.err;
+      }
+    }
+  }
 }
 
 TEST(Zqwfmt, ALongLogIsConvertedInOrder) {
@@ -115,8 +201,10 @@ TEST(Zqwfmt, ALongLogIsConvertedInOrder) {
 TEST(Zqwfmt, ARefusedInputIsReportedAndTheNextOneConverted) {
   const auto run = Invoke({"API2_FORMAT1", "-"}, "a\nb\0c\r\nd"s);
   EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
-  EXPECT_EQ(run.out, "'a'\n'd'\n");
-  EXPECT_EQ(run.err, "zqwfmt: line 2: API2_FORMAT1 cannot take \"b\\x00c\": it holds a NUL byte\n");
+  EXPECT_EQ(run.out, "'a'\n\n'd'\n");
+  EXPECT_EQ(run.err,
+            "zqwfmt: line 2: API2_FORMAT1 cannot take \"b\\x00c\": it holds a NUL byte\n"
+            "zqwfmt: 1 of 3 values refused\n");
 }
 
 TEST(Zqwfmt, RefusedInputsAreShownEscapedSoThatNoByteReachesTheTerminalRaw) {
@@ -124,19 +212,21 @@ TEST(Zqwfmt, RefusedInputsAreShownEscapedSoThatNoByteReachesTheTerminalRaw) {
     std::string input;
     std::string shown;
   } cases[] = {
-      {"01\r02", R"("01\r02")"},        // a CR would hide the start of the message
+      {"01\r02\r\n", R"("01\r02")"},    // a CR would hide the start of the message
       {"\x1B[31m0", R"("\x1B[31m0")"},  // an escape sequence would recolour the terminal
-      {"\xEF\xBB\xBF"
+      {"0\xEF\xBB\xBF"
        "0E1",
-       R"("\xEF\xBB\xBF0E1")"},  // a byte-order mark is invisible
+       R"("0\xEF\xBB\xBF0E1")"},  // a byte-order mark is invisible
       {"\t\"\\\x7F\xC3\xA9", R"("\t\"\\\x7F\xC3\xA9")"},
       {"\x01\x1F ~~", R"("\x01\x1F ~~")"},
   };
   for (const auto& [input, shown] : cases) {
-    const auto run = Invoke({"API_MIN_SEC_2OCTETS", input});
+    // On standard input, whose bytes reach the plug-in as they are on every build.
+    const auto run = Invoke({"API_MIN_SEC_2OCTETS", "-"}, input);
     EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
-    EXPECT_EQ(run.err, "zqwfmt: API_MIN_SEC_2OCTETS refused " + shown +
-                           ": Status 2, ErrorCode -3 (input length not accepted)\n");
+    EXPECT_EQ(run.err, "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused " + shown +
+                           ": Status 2, ErrorCode -3 (input length not accepted)\n"
+                           "zqwfmt: 1 of 1 value refused\n");
   }
 }
 
@@ -144,33 +234,60 @@ TEST(Zqwfmt, ALongRefusedInputIsCutAndItsLengthStated) {
   const std::string line(10 * 1024 * 1024, '7');
   const auto run = Invoke({"API_XX_XX", "-"}, "0A0B\n" + line + "\n0C0D\n");
   EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
-  EXPECT_EQ(run.out, "10.11\n12.13\n");
+  EXPECT_EQ(run.out, "10.11\n\n12.13\n");
   EXPECT_EQ(run.err, "zqwfmt: line 2: API_XX_XX refused \"" + line.substr(0, 64) +
                          "\"... (10485760 bytes): Status 2, ErrorCode -3 (input length not "
-                         "accepted)\n");
+                         "accepted)\n"
+                         "zqwfmt: 1 of 3 values refused\n");
   // At the limit the input is shown whole.
   const std::string limit(64, 'x');
   EXPECT_EQ(Invoke({"API_XX_XX", limit}).err.find("..."), std::string::npos);
 }
 
-TEST(Zqwfmt, UnknownFunctionRefusesEveryInputWithItsCodes) {
-  const auto arguments = Invoke({"api2_format1", "abc", ""});
-  EXPECT_EQ(arguments.status, zqwfmt::kSomeRefused);
-  EXPECT_EQ(arguments.out, "");
-  EXPECT_EQ(arguments.err,
-            "zqwfmt: api2_format1 refused \"abc\": Status 1, ErrorCode 67 (unknown function)\n"
-            "zqwfmt: api2_format1 refused \"\": Status 1, ErrorCode 67 (unknown function)\n");
+// Standard input that fails the test if it is read at all.
+class NeverRead : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    ADD_FAILURE() << "standard input was read";
+    return traits_type::eof();
+  }
+};
 
-  // "--" ends the options, so an identifier may begin with '-'.
-  const auto lines = Invoke({"--", "-API2_FORMAT1", "-"}, "x\n\ny");
-  EXPECT_EQ(lines.status, zqwfmt::kSomeRefused);
-  EXPECT_EQ(lines.out, "");
-  EXPECT_EQ(lines.err,
-            "zqwfmt: line 1: -API2_FORMAT1 refused \"x\": Status 1, ErrorCode 67 (unknown "
-            "function)\n"
-            "zqwfmt: line 3: -API2_FORMAT1 refused \"y\": Status 1, ErrorCode 67 (unknown "
-            "function)\n"
-            "zqwfmt: 1 empty line not converted\n");
+TEST(Zqwfmt, AnUnknownFunctionIsAUsageErrorThatNamesTheNearestIdentifiers) {
+  const std::string listHint = "zqwfmt --list gives them all\n";
+  const struct {
+    std::vector<std::string_view> args;
+    std::string message;
+  } cases[] = {
+      {{"api2_format1", "abc"}, "\"api2_format1\"; did you mean API2_FORMAT1? "},
+      {{"API_XX_X", "-"}, "\"API_XX_X\"; did you mean API_XX_XX? "},
+      {{"API_MIN_SEC_20CTETS", "-"}, "\"API_MIN_SEC_20CTETS\"; did you mean API_MIN_SEC_2OCTETS? "},
+      // "--" ends the options, so an identifier may begin with '-'.
+      {{"--", "-API2_FORMAT1", "-"}, "\"-API2_FORMAT1\"; did you mean API2_FORMAT1? "},
+      {{"API_TEMPS", "-"},
+       "\"API_TEMPS\"; did you mean API_TEMPS_ECOULE_7OCTETS or API_TEMPS_JJHHMMSS_4OCTETS? "},
+      {{"API_DATE_from_JJMMAA", "-"},
+       "\"API_DATE_from_JJMMAA\"; did you mean API_DATE_from_JJMMAA_BCD or "
+       "API_DATE_from_JJMMAA_UNM? "},
+      {{"API_DATE_from_AAMMJJ_BCDX_Y", "-"},
+       "\"API_DATE_from_AAMMJJ_BCDX_Y\"; did you mean API_DATE_from_AAMMJJ_BCD? "},
+      {{"NO_SUCH_ID", "-"}, "\"NO_SUCH_ID\"; "},
+      {{"", "-"}, "\"\"; "},
+      // The function of a column too, before any log is opened.
+      {{"--column", "3=API_XX_X", "--input", "no-such.log"},
+       "\"API_XX_X\"; did you mean API_XX_XX? "},
+      {{"--column", "2", "--column", "3=API_CD", "API_XX_XX", "-"},
+       "\"API_CD\"; did you mean API_CD_XXXX? "},
+  };
+  for (const auto& [args, message] : cases) {
+    NeverRead never;
+    std::istream in(&never);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunZqwfmt(args, in, out, err), zqwfmt::kCannotRun) << message;
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "zqwfmt: unknown function " + message + listHint);
+  }
 }
 
 TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
@@ -185,7 +302,20 @@ TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
       {{"--library", "", "API2_FORMAT1", "x"}, "missing value after --library"},
       {{"--library", "x.so"}, "no function identifier given"},
       {{"--bogus", "API2_FORMAT1", "x"}, "unknown option --bogus"},
-      {{"-l"}, "unknown option -l"},
+      {{"-x"}, "unknown option -x"},
+      {{"-qx", "API2_FORMAT1", "a"}, "unknown option -x"},
+      {{"API2_FORMAT1", "a", "--bogus"}, "unknown option --bogus"},  // options after the ID too
+      {{"-i"}, "missing value after --input"},
+      {{"API2_FORMAT1", "-c"}, "missing value after --column"},
+      {{"--column", "2=", "-"}, "--column 2= names no function"},
+      {{"-c", "x=API_XX_XX", "-"}, "--column takes a column number from 1, not x=API_XX_XX"},
+      {{"-c2", "-c", "2=API_XX_XX", "API2_FORMAT1", "-"}, "--column 2 is given twice"},
+      {{"-c", "2=API_XX_XX"}, "no log given (give - for standard input, or --input FILE)"},
+      {{"-c", "2=API_XX_XX", "a,0A0B"},
+       "--column reads the lines of a log: give - or --input FILE"},
+      {{"-c", "2", "-c", "3=API_XX_XX", "-"}, "no function identifier given"},  // for column 2
+      {{"--header", "API2_FORMAT1", "a"}, "--header applies to logs: give - or --input FILE"},
+      {{"--list", "--column", "2"}, "--list takes no function identifier or input"},
       {{"API2_FORMAT1"},
        "no input given for API2_FORMAT1 (give INPUT..., - for standard input, or --input FILE)"},
       {{"--list", "API2_FORMAT1"}, "--list takes no function identifier or input"},
@@ -197,7 +327,7 @@ TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
       {{"--input"}, "missing value after --input"},
       {{"--input=", "API2_FORMAT1"}, "missing value after --input"},
       {{"--input", "a.log", "API2_FORMAT1", "-"},
-       "give no INPUT after API2_FORMAT1 with --input (--input - reads standard input)"},
+       "give no INPUT for API2_FORMAT1 with --input (--input - reads standard input)"},
       {{"--column", "0", "API2_FORMAT1", "-"}, "--column takes a column number from 1, not 0"},
       {{"--column=2x", "API2_FORMAT1", "-"}, "--column takes a column number from 1, not 2x"},
       {{"--column", "-1", "API2_FORMAT1", "-"}, "--column takes a column number from 1, not -1"},
@@ -345,13 +475,15 @@ TEST(Zqwfmt, EachOutputIsWrittenOutBeforeWaitingForMoreInput) {
             (std::vector<std::string>{"10.11\n", "10.11\n", "10.11\n12.13\n14.15\n"}));
 }
 
-TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognised) {
+TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognisedAndKept) {
   const std::string refusedUtf8Line2 =
       "zqwfmt: line 2: API_MIN_SEC_2OCTETS refused \"0F\": Status 2, ErrorCode -3 (input length "
-      "not accepted)\n";
+      "not accepted)\n"
+      "zqwfmt: 1 of 2 values refused\n";
   const std::string refusedWithoutMark =
       "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused \"\\xFF0E10\": Status 2, ErrorCode -3 (input "
-      "length not accepted)\n";
+      "length not accepted)\n"
+      "zqwfmt: 1 of 1 value refused\n";
   const struct {
     std::vector<std::string> pieces;
     std::string out;
@@ -359,31 +491,41 @@ TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognised) {
   } cases[] = {
       {{"\xEF\xBB\xBF"
         "0E10\r\n0F\n"},
-       "60:00\n",
+       "\xEF\xBB\xBF"
+       "60:00\n\n",
        refusedUtf8Line2},
       {{"\xEF", "\xBB",
         "\xBF"
         "0E10\n"},
+       "\xEF\xBB\xBF"
        "60:00\n",
        ""},  // the mark arrives byte by byte
       {{"\xFF\xFE"
         "0\0E\0"
         "1\0"
         "0\0\r\0\n\0"s},
-       "60:00\n",
+       "\xFF\xFE"
+       "6\0"
+       "0\0:\0"
+       "0\0"
+       "0\0\n\0"s,
        ""},
       {{"\xFE",
         "\xFF\0"
         "0\0E\0"s,
         "1\0"
         "0\0\n"s},
-       "60:00\n",
+       "\xFE\xFF\0"
+       "6\0"
+       "0\0:\0"
+       "0\0"
+       "0\0\n"s,
        ""},  // units split across pieces
       {{"\xFF"
         "0E10\n"},
-       "",
+       "\n",
        refusedWithoutMark},
-      {{"\xFF\xFE"}, "", ""},
+      {{"\xFF\xFE"}, "\xFF\xFE", ""},  // a log of its mark alone
   };
   for (const auto& [pieces, out, err] : cases) {
     HeldOutput held;
@@ -398,32 +540,83 @@ TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognised) {
   }
 }
 
-TEST(Zqwfmt, Utf16IsDecodedToTheAnsiCodePageAsTheIniReaderDecodesIt) {
+// `text` as a UTF-16 LE file writes it, its mark first.
+std::string Utf16LittleEndian(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+std::string Utf8WithMark(std::u8string_view text) {
+  return "\xEF\xBB\xBF" + std::string(text.begin(), text.end());
+}
+
+TEST(Zqwfmt, Utf16IsHandedToThePluginInItsCodePageAndItsOutputWrittenInUtf16) {
   // e-acute, the euro sign (0x80 in Windows-1252), a character the code page
-  // lacks and has no best fit for, and a last lone byte.
-  const std::string utf16 =
-      "\xFF\xFE"
-      "\xE9\0"
-      "\xAC\x20"
-      "\x00\x4E"
-      "\n\0"
-      "A"s;
+  // lacks and has no best fit for, and a last lone byte, taken as U+FFFD.
+  const std::string utf16 = Utf16LittleEndian(u"\u00E9\u20AC\u4E00\n") + "A";
   const auto run = Invoke({"API2_FORMAT1", "-"}, utf16);
-  EXPECT_EQ(run.out, "'\xE9\x80?'\n'?'\n");
+  // The plug-in was given "\xE9\x80?" and "?", and its bytes are read as
+  // Windows-1252.
+  EXPECT_EQ(run.out, Utf16LittleEndian(u"'\u00E9\u20AC?'\n'?'\n"));
   EXPECT_EQ(run.status, zqwfmt::kAllConverted) << run.err;
 }
 
-class ZqwfmtLogFiles : public ::testing::Test {
- protected:
-  std::string Write(std::string_view name, std::string_view contents) const {
-    const auto path = (directory_ / name).string();
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
+TEST_F(ZqwfmtLogFiles, ACsvExportKeepsEveryByteItsConvertedFieldsDoNotHold) {
+  // As exported: a header, quoted fields with separators inside, characters
+  // of no ANSI code page (one a surrogate pair in UTF-16), CRLF and LF.
+  const std::u16string csv16 =
+      u"\"heure\";\"valeur\";\"dur\u00E9e\";\"note \u03A9\"\r\n"
+      u"1;0A0B;\"0E10\";\"moteur; froid \u65E5\u672C\"\r\n"
+      u"2;\"FF64\";003C;\u20AC \U0001D11E\r\n"
+      u"3;0A0;0E10;\u03A9\n";
+  const std::u16string expected16 =
+      u"\"heure\";\"valeur\";\"dur\u00E9e\";\"note \u03A9\"\r\n"
+      u"1;10.11;\"60:00\";\"moteur; froid \u65E5\u672C\"\r\n"
+      u"2;\"255.100\";01:00;\u20AC \U0001D11E\r\n"
+      u"3;0A0;60:00;\u03A9\n";
+  const std::u8string csv8 =
+      u8"\"heure\";\"valeur\";\"dur\u00E9e\";\"note \u03A9\"\r\n"
+      u8"1;0A0B;\"0E10\";\"moteur; froid \u65E5\u672C\"\r\n"
+      u8"2;\"FF64\";003C;\u20AC \U0001D11E\r\n"
+      u8"3;0A0;0E10;\u03A9\n";
+  const std::u8string expected8 =
+      u8"\"heure\";\"valeur\";\"dur\u00E9e\";\"note \u03A9\"\r\n"
+      u8"1;10.11;\"60:00\";\"moteur; froid \u65E5\u672C\"\r\n"
+      u8"2;\"255.100\";01:00;\u20AC \U0001D11E\r\n"
+      u8"3;0A0;60:00;\u03A9\n";
+  const struct {
+    std::string name;
+    std::string log;
+    std::string out;
+  } cases[] = {
+      {"utf16.csv", Utf16LittleEndian(csv16), Utf16LittleEndian(expected16)},
+      {"utf8.csv", Utf8WithMark(csv8), Utf8WithMark(expected8)},
+  };
+  for (const auto& [name, log, out] : cases) {
+    const auto path = Write(name, log);
+    const auto run = Invoke({"--header", "-s", ";", "-c", "2=API_XX_XX", "--column",
+                             "3=API_MIN_SEC_2OCTETS", "--input", path});
+    EXPECT_TRUE(run.out == out) << name << ": " << testing::PrintToString(run.out);
+    EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
+    EXPECT_EQ(run.err, "zqwfmt: " + path +
+                           ": line 4: API_XX_XX refused \"0A0\": Status 2, ErrorCode -3 (input "
+                           "length not accepted)\n"
+                           "zqwfmt: values refused: column 2: 1 of 3, column 3: 0 of 3\n");
   }
+}
 
-  const host::TemporaryFolder temporary_;
-  const std::filesystem::path& directory_ = temporary_.path();
-};
+TEST_F(ZqwfmtLogFiles, TheHeaderOfEachLogPassesThroughUncounted) {
+  const auto first = Write("first.csv", "value\n0A0B\n");
+  const auto second = Write("second.csv", "value\r\n0C0D\n");
+  const auto run = Invoke({"--header", "-i", first, "-i", second, "API_XX_XX"});
+  EXPECT_EQ(run.status, zqwfmt::kAllConverted) << run.err;
+  EXPECT_EQ(run.out, "value\n10.11\nvalue\r\n12.13\n");
+  EXPECT_EQ(run.err, "");
+}
 
 TEST_F(ZqwfmtLogFiles, InputFilesAreReadInTurnAndNamedInMessages) {
   const auto first = Write("first.log", "0E10\n0E1\n");
@@ -433,10 +626,14 @@ TEST_F(ZqwfmtLogFiles, InputFilesAreReadInTurnAndNamedInMessages) {
   const auto run = Invoke(
       {"--input", first, "--input=" + second, "--input", "-", "API_MIN_SEC_2OCTETS"}, "0001\n");
   EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
-  EXPECT_EQ(run.out, "60:00\n01:00\n1092:15\n00:01\n");
+  EXPECT_EQ(run.out,
+            "60:00\n\n"
+            "\xEF\xBB\xBF"
+            "01:00\n1092:15\n00:01\n");
   EXPECT_EQ(run.err, "zqwfmt: " + first +
                          ": line 2: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 "
-                         "(input length not accepted)\n");
+                         "(input length not accepted)\n"
+                         "zqwfmt: 1 of 5 values refused\n");
 }
 
 TEST_F(ZqwfmtLogFiles, AFileThatCannotBeOpenedStopsTheRunBeforeAnyConversion) {
@@ -457,11 +654,11 @@ TEST_F(ZqwfmtLogFiles, AFileThatCannotBeOpenedStopsTheRunBeforeAnyConversion) {
 
 TEST_F(ZqwfmtLogFiles, ColumnOfACsvLogIsConvertedInPlace) {
   const std::string csv =
-      "time,value,note\r\n"    // a header: refused, passed through
+      "time,value,note\r\n"    // a header without --header: refused, passed through
       "1,0A0B,ok\r\n"          // CRLF stays
       "2,\"0C0D\",\"a, b\"\n"  // a quoted value stays quoted
       "\"3,5\",0E0F,\n"        // a separator inside quotes, an empty last field
-      "4,,empty value\n"       // passed through, counted
+      "4,,empty value\n"       // an empty value, refused by the function
       "\n"                     // an empty line stays
       "5\n"                    // no second column
       "6,\"0A0B,x\n"           // quotes not closed
@@ -484,14 +681,46 @@ TEST_F(ZqwfmtLogFiles, ColumnOfACsvLogIsConvertedInPlace) {
             "8,0A0,short\n"
             "\"9\"\"\",255.100\n");
   const std::string at = "zqwfmt: " + log + ": line ";
-  EXPECT_EQ(
-      run.err,
-      at + "1: API_XX_XX refused \"value\": Status 2, ErrorCode -3 (input length not accepted)\n" +
-          at + "7: no column 2 (the line has 1)\n" + at +
-          "8: a quoted field up to column 2 is not closed\n" + at +
-          "9: a quoted field up to column 2 is not closed\n" + at +
-          "10: API_XX_XX refused \"0A0\": Status 2, ErrorCode -3 (input length not accepted)\n" +
-          "zqwfmt: 2 empty values not converted\n");
+  const std::string lengthRefused = ": Status 2, ErrorCode -3 (input length not accepted)\n";
+  EXPECT_EQ(run.err, at + "1: API_XX_XX refused \"value\"" + lengthRefused + at +
+                         "5: API_XX_XX refused \"\"" + lengthRefused + at +
+                         "6: no column 2 (the line has 1)\n" + at +
+                         "7: no column 2 (the line has 1)\n" + at +
+                         "8: a quoted field up to column 2 is not closed\n" + at +
+                         "9: a quoted field up to column 2 is not closed\n" + at +
+                         "10: API_XX_XX refused \"0A0\"" + lengthRefused +
+                         "zqwfmt: 7 of 11 values refused\n");
+}
+
+TEST(Zqwfmt, SeveralColumnsAreConvertedInOnePassEachByItsFunction) {
+  const struct {
+    std::string in;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // Out of order on the command line, one by the function operand.
+      {"0E10,x,0A0B,y,\"0C0D\"\n", "60:00,x,10.11,y,\"12.13\"\n", ""},
+      {"0E10,x,0A0B\n", "60:00,x,10.11\n",
+       "zqwfmt: line 1: no column 5 (the line has 3)\n"
+       "zqwfmt: values refused: column 1: 0 of 1, column 3: 0 of 1, column 5: 1 of 1\n"},
+      {"0E10,\"x\n", "60:00,\"x\n",
+       "zqwfmt: line 1: a quoted field up to column 3 is not closed\n"
+       "zqwfmt: line 1: a quoted field up to column 5 is not closed\n"
+       "zqwfmt: values refused: column 1: 0 of 1, column 3: 1 of 1, column 5: 1 of 1\n"},
+      {"0E1,,0A0,,0C0D\n", "0E1,,0A0,,12.13\n",
+       "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 (input length "
+       "not accepted)\n"
+       "zqwfmt: line 1: API_XX_XX refused \"0A0\": Status 2, ErrorCode -3 (input length not "
+       "accepted)\n"
+       "zqwfmt: values refused: column 1: 1 of 1, column 3: 1 of 1, column 5: 0 of 1\n"},
+  };
+  for (const auto& [in, out, err] : cases) {
+    const auto run = Invoke(
+        {"-c", "5", "--column=3=API_XX_XX", "-c", "1=API_MIN_SEC_2OCTETS", "API_XX_XX", "-"}, in);
+    EXPECT_EQ(run.out, out) << in;
+    EXPECT_EQ(run.err, err) << in;
+    EXPECT_EQ(run.status, err.empty() ? zqwfmt::kAllConverted : zqwfmt::kSomeRefused) << in;
+  }
 }
 
 TEST(Zqwfmt, ColumnOutputIsQuotedWhenItWouldSplitTheField) {
@@ -571,7 +800,69 @@ TEST_F(ZqwfmtLogFiles, AMessageErasesTheProgressLineFirst) {
             zqwfmt::kSomeRefused);
   EXPECT_EQ(err.str(), kFirstProgress + ErasedProgress(kFirstProgress) + "zqwfmt: " + log +
                            ": line 1: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 "
-                           "(input length not accepted)\n");
+                           "(input length not accepted)\n"
+                           "zqwfmt: 1 of 1 value refused\n");
+}
+
+// Standard error that keeps each write apart, as the system sees them.
+class WritesKeptApart : public std::streambuf {
+ public:
+  const std::vector<std::string>& writes() const { return writes_; }
+
+ protected:
+  int_type overflow(int_type byte) override {
+    pending_ += traits_type::to_char_type(byte);
+    return byte;
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    pending_.append(bytes, static_cast<std::size_t>(count));
+    return count;
+  }
+  int sync() override {
+    if (!pending_.empty()) writes_.push_back(std::move(pending_));
+    pending_.clear();
+    return 0;
+  }
+
+ private:
+  std::string pending_;
+  std::vector<std::string> writes_;
+};
+
+TEST_F(ZqwfmtLogFiles, MessagesAreWrittenInWholeLinesThatAPipeKeepsWhole) {
+  // Many refusals, and a message made long by a long file name.
+  std::string log;
+  for (int i = 0; i < 5000; ++i) log += "0A0\n";
+  const std::string longName = std::string(3000, 'x') + ".log";
+  const struct {
+    std::vector<std::string_view> args;
+    std::size_t lines;
+  } cases[] = {
+      {{"API_XX_XX", "-"}, 5001},
+      {{"--input", longName, "API_XX_XX"}, 1},
+  };
+  for (const auto& [args, lines] : cases) {
+    std::istringstream in(log);
+    std::ostringstream out;
+    WritesKeptApart kept;
+    std::ostream err(&kept);
+    RunZqwfmt(args, in, out, err);
+    std::size_t written = 0;
+    for (const std::string& write : kept.writes()) {
+      EXPECT_LE(write.size(), 4096u);
+      EXPECT_TRUE(write.ends_with('\n')) << write;
+      written += static_cast<std::size_t>(std::ranges::count(write, '\n'));
+      // Each line at most 1024 bytes, newline included.
+      for (std::size_t begin = 0; begin < write.size();) {
+        const std::size_t end = write.find('\n', begin) + 1;
+        EXPECT_LE(end - begin, 1024u);
+        begin = end;
+      }
+    }
+    EXPECT_EQ(written, lines);
+    // Whole lines, many at once: far fewer writes than lines.
+    EXPECT_LE(kept.writes().size(), lines / 20 + 1);
+  }
 }
 
 // A stream end that fails as a full disk or a broken device does.

@@ -1,10 +1,13 @@
 # Checks the tables of a built PE file as the loader reads them, through
 # objdump -p:
 #   cmake -DOBJDUMP=... -DFILE=... -DFORMAT=pei-i386|pei-x86-64 -DLIBRARY_NAME=...
-#         -DEXPORTS=a,b,... -DSYSTEM_DLLS=a.dll,b.dll -P check_pe_tables.cmake
+#         -DEXPORTS=a,b,... [-DREADME=README.md] -DSYSTEM_DLLS=a.dll,b.dll
+#         -P check_pe_tables.cmake
 # FORMAT is objdump's name of the machine the file must be built for.
 # LIBRARY_NAME and EXPORTS (the names in the order of their ordinals, from 1)
-# are left out for an executable, which must then export nothing.
+# are left out for an executable, which must then export nothing. README, if
+# given, is the user's README, whose interface table gives each export's
+# ordinal: the export table must agree with it as well.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 string(REPLACE "," ";" SYSTEM_DLLS "${SYSTEM_DLLS}")
@@ -54,6 +57,27 @@ list(JOIN exported ", " exported)
 list(JOIN expected ", " expected)
 if(NOT exported STREQUAL expected)
   list(APPEND problems "exports (ordinal:name) are '${exported}', not '${expected}'")
+endif()
+
+# The README's rows "| <ordinal> | `<type> <Name>(...)` | ...", in the table
+# headed "| Ordinal | Function |", in the order they come.
+if(README)
+  file(READ "${README}" readme_text)
+  if(NOT readme_text MATCHES "\n\\| *Ordinal *\\| *Function *\\|")
+    list(APPEND problems "${README} has no table headed '| Ordinal | Function |'")
+  endif()
+  string(REGEX MATCHALL "\n\\| *[0-9]+ *\\| *`[^`(\n]*[ *][A-Za-z]+\\(" rows "${readme_text}")
+  set(documented "")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "\\| *([0-9]+) *\\| *`[^`(\n]*[ *]([A-Za-z]+)\\($" ignored "${row}")
+    list(APPEND documented "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  endforeach()
+  list(SORT documented COMPARE NATURAL)
+  list(JOIN documented ", " documented)
+  if(NOT exported STREQUAL documented)
+    list(APPEND problems
+         "exports (ordinal:name) are '${exported}', but ${README} gives '${documented}'")
+  endif()
 endif()
 
 # Imports: system DLLs only, whatever their case.

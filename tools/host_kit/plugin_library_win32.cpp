@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host_paths.h"
 #include "platform_loader.h"
 #include "plugin_library.h"
 
@@ -45,6 +46,22 @@ std::string FixedFileVersion(const std::vector<char>& block) {
          std::to_string(LOWORD(fixed.dwFileVersionLS));
 }
 
+// The path of a loaded module, or of the executable for a null handle, in
+// the wide form that names any folder.
+std::wstring ModuleFileName(HMODULE module) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 }  // namespace
 
 namespace platform {
@@ -52,19 +69,14 @@ namespace platform {
 void* OpenLibrary(const std::filesystem::path& path) {
   // LoadLibrary looks a relative path up in the executable's and the
   // system's folders before the current one; a host names a file from its
-  // current folder, so make that explicit.
-  const std::filesystem::path file = std::filesystem::absolute(path);
-  // The wide function names any folder (the narrow one only those whose name
-  // the ANSI code page can write), and any length in the long form.
-  constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
-  std::wstring name = file.wstring();
-  if (name.size() >= MAX_PATH && !name.starts_with(kLongPathPrefix))
-    name.insert(0, kLongPathPrefix);
-  HMODULE library = LoadLibraryW(name.c_str());
+  // current folder, so make that explicit. The wide function names any
+  // folder (the narrow one only those whose name the ANSI code page can
+  // write), and any length in the long form.
+  HMODULE library = LoadLibraryW(AnyLengthPath(path).c_str());
   if (library == nullptr) {
     const DWORD error = GetLastError();
-    throw std::runtime_error("cannot load " + path.string() + ": " +
-                             DescribeWindowsError(error, path.filename().string()));
+    throw std::runtime_error("cannot load " + PathForMessage(path) + ": " +
+                             DescribeWindowsError(error, PathForMessage(path.filename())));
   }
   return library;
 }
@@ -79,30 +91,22 @@ void* FindExport(void* library, const char* name) {
 
 // Read from the loaded module's file, as Explorer reads it.
 std::string LibraryVersion(void* library) {
-  char path[MAX_PATH + 1] = {};
-  const DWORD pathLength = GetModuleFileNameA(static_cast<HMODULE>(library), path, MAX_PATH);
-  if (pathLength == 0 || pathLength >= MAX_PATH) return {};
+  const std::wstring path = ModuleFileName(static_cast<HMODULE>(library));
+  if (path.empty()) return {};
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   if (size == 0) return {};
   std::vector<char> block(size);
-  if (!GetFileVersionInfoA(path, 0, size, block.data())) return {};
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return {};
   return FixedFileVersion(block);
 }
 
 }  // namespace platform
 
 std::filesystem::path ExecutableDirectory() {
-  std::vector<char> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD length =
-        GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) throw std::runtime_error("cannot find the executable's own path");
-    if (length < buffer.size()) {
-      return std::filesystem::path(std::string(buffer.data(), length)).parent_path();
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  const std::wstring path = ModuleFileName(nullptr);
+  if (path.empty()) throw std::runtime_error("cannot find the executable's own path");
+  return std::filesystem::path(path).parent_path();
 }
 
 std::filesystem::path LibraryFileName() {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,19 +14,30 @@ enum class Action { kHelp, kVersion, kUsageError, kList, kConvertArguments, kCon
 // The name that stands for standard input, as an operand or after --input.
 inline constexpr std::string_view kStandardInput = "-";
 
-// What a command line asks for.
+// A field of every line of a CSV log and the function that converts it.
+struct ColumnConversion {
+  std::size_t column = 0;  // counted from 1
+  std::string_view functionId;
+};
+
+// What a command line asks for. On Windows the arguments come as UTF-8, made
+// from the wide command line, so that any file name survives.
 struct CommandLine {
   Action action = Action::kUsageError;
-  std::string problem;            // why it cannot run, with kUsageError
-  std::filesystem::path library;  // empty: the one beside the executable
-  std::string_view functionId;
+  std::string problem;                      // why it cannot run, with kUsageError
+  std::filesystem::path library;            // empty: the one beside the executable
+  std::string_view functionId;              // the ID operand; empty when every column names its own
   std::vector<std::string_view> arguments;  // the inputs, with kConvertArguments
   std::vector<std::string_view> logs;       // files to read, kStandardInput included
-  std::optional<std::size_t> column;        // counted from 1
+  std::vector<ColumnConversion> columns;    // in ascending column order, each with its function
   char separator = ',';
   bool quiet = false;
+  bool header = false;  // the first line of each log passes through as it is
 };
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+// The function identifiers a command calls, each once.
+std::vector<std::string_view> CalledFunctions(const CommandLine& command);
 
 }  // namespace zqw::zqwfmt

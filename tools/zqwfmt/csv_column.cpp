@@ -23,9 +23,9 @@ std::size_t QuotedFieldEnd(std::string_view line, std::size_t begin) {
 
 }  // namespace
 
-ColumnField FindColumn(std::string_view line, std::size_t column, char separator) {
+ColumnField FindColumn(std::string_view line, std::size_t column, char separator,
+                       std::size_t begin) {
   ColumnField field;
-  std::size_t begin = 0;
   for (std::size_t number = 1;; ++number) {
     field.quoted = begin < line.size() && line[begin] == kQuote;
     std::size_t end = 0;

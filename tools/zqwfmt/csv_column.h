@@ -18,11 +18,13 @@ struct ColumnField {
   std::size_t begin = 0;  // the field's bytes in the line, its quotes included
   std::size_t end = 0;
   bool quoted = false;
-  std::size_t columns = 0;  // with kNoSuchColumn: how many the line has
+  std::size_t columns = 0;  // with kNoSuchColumn: how many the line has from `begin` on
 };
 
-// Finds field `column` (counted from 1) of `line`.
-ColumnField FindColumn(std::string_view line, std::size_t column, char separator);
+// Finds field `column` of `line`, counted from 1 for the field that begins at
+// `begin` (the start of the line, or one past a separator).
+ColumnField FindColumn(std::string_view line, std::size_t column, char separator,
+                       std::size_t begin = 0);
 
 // The value a found field holds: its bytes, unquoted when it is quoted.
 std::string FieldValue(std::string_view line, const ColumnField& field);

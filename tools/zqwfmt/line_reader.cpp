@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "utf16_text.h"
 #include "windows_1252.h"
 
 namespace zqw::zqwfmt {
@@ -92,16 +93,17 @@ void LineReader::Accept(std::string_view bytes) {
   std::string_view rest = head_;
   if (rest.starts_with(kUtf8Mark)) {
     encoding_ = Encoding::kBytes;
-    rest.remove_prefix(kUtf8Mark.size());
+    mark_ = kUtf8Mark;
   } else if (rest.starts_with(kUtf16LittleEndianMark)) {
     encoding_ = Encoding::kUtf16LittleEndian;
-    rest.remove_prefix(kUtf16LittleEndianMark.size());
+    mark_ = kUtf16LittleEndianMark;
   } else if (rest.starts_with(kUtf16BigEndianMark)) {
     encoding_ = Encoding::kUtf16BigEndian;
-    rest.remove_prefix(kUtf16BigEndianMark.size());
+    mark_ = kUtf16BigEndianMark;
   } else {
     encoding_ = Encoding::kBytes;
   }
+  rest.remove_prefix(mark_.size());
   AppendDecoded(rest);
   head_.clear();
 }
@@ -113,7 +115,7 @@ void LineReader::AppendDecoded(std::string_view bytes) {
   }
   AppendUtf16(bytes);
   if (atEnd_ && oddByte_) {
-    text_ += Utf16ToWindows1252(u'\uFFFD');
+    AppendUnitAsUtf8(text_, u'\uFFFD');
     oddByte_.reset();
   }
 }
@@ -122,12 +124,12 @@ void LineReader::AppendUtf16(std::string_view bytes) {
   const bool bigEndian = encoding_ == Encoding::kUtf16BigEndian;
   std::size_t index = 0;
   if (oddByte_ && !bytes.empty()) {
-    text_ += Utf16ToWindows1252(Utf16Unit(*oddByte_, bytes[0], bigEndian));
+    AppendUnitAsUtf8(text_, Utf16Unit(*oddByte_, bytes[0], bigEndian));
     oddByte_.reset();
     index = 1;
   }
   for (; index + 1 < bytes.size(); index += 2) {
-    text_ += Utf16ToWindows1252(Utf16Unit(bytes[index], bytes[index + 1], bigEndian));
+    AppendUnitAsUtf8(text_, Utf16Unit(bytes[index], bytes[index + 1], bigEndian));
   }
   if (index < bytes.size()) oddByte_ = bytes[index];
 }

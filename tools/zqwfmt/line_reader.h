@@ -14,12 +14,13 @@ namespace zqw::zqwfmt {
 //
 // A byte-order mark at the start is recognised: after a UTF-8 mark the bytes
 // are taken as they are; UTF-16 (little or big endian, as Windows PowerShell
-// writes) is decoded to Windows-1252 one code unit at a time, as the plug-in's
-// INI reader decodes a UTF-16 file, so that the plug-in sees the bytes an
-// ANSI log would give. A unit that code page lacks becomes its best fit or
-// '?', and so does a last, lone byte.
+// writes) is given one code unit at a time in the bytes of utf16_text.h, so
+// that the lines can be written back unit for unit. A last, lone byte is
+// taken as U+FFFD.
 class LineReader {
  public:
+  enum class Encoding { kUndecided, kBytes, kUtf16LittleEndian, kUtf16BigEndian };
+
   struct Line {
     std::string_view text;  // without its newline, nor a CR before it
     bool endedByCrlf = false;
@@ -40,9 +41,15 @@ class LineReader {
   // How many bytes were taken from the source, byte-order mark included.
   std::uint64_t bytesRead() const { return bytesRead_; }
 
- private:
-  enum class Encoding { kUndecided, kBytes, kUtf16LittleEndian, kUtf16BigEndian };
+  // Known once Next() has returned a line, or the end.
+  Encoding encoding() const { return encoding_; }
+  bool isUtf16() const {
+    return encoding_ == Encoding::kUtf16LittleEndian || encoding_ == Encoding::kUtf16BigEndian;
+  }
+  // The byte-order mark the log began with, as it was read; empty if none.
+  std::string_view mark() const { return mark_; }
 
+ private:
   Line TakeLine(std::size_t end, std::size_t next);
   void ReadMore();
   std::string_view ReadChunk();
@@ -60,6 +67,7 @@ class LineReader {
   std::size_t lineNumber_ = 0;
   std::uint64_t bytesRead_ = 0;
   Encoding encoding_ = Encoding::kUndecided;
+  std::string_view mark_;
   std::optional<char> oddByte_;  // the first half of a UTF-16 unit
   bool atEnd_ = false;
   bool failed_ = false;

@@ -43,12 +43,19 @@ std::string EscapedForMessage(std::string_view text) {
 }
 
 std::string QuotedForMessage(std::string_view input) {
-  const std::string_view shown = input.substr(0, kShownInputBytes);
-  std::string text = '"' + EscapedForMessage(shown) + '"';
-  if (shown.size() < input.size()) {
-    text += "... (" + std::to_string(input.size()) + " bytes)";
-  }
+  std::string text;
+  AppendQuotedForMessage(text, input);
   return text;
+}
+
+void AppendQuotedForMessage(std::string& text, std::string_view input) {
+  const std::string_view shown = input.substr(0, kShownInputBytes);
+  text += '"';
+  for (const char byte : shown) AppendEscaped(text, byte);
+  text += '"';
+  if (shown.size() < input.size()) {
+    text.append("... (").append(std::to_string(input.size())).append(" bytes)");
+  }
 }
 
 }  // namespace zqw::zqwfmt

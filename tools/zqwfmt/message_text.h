@@ -19,5 +19,7 @@ std::string EscapedForMessage(std::string_view text);
 // bytes, bytes above 0x7E, a byte-order mark) as \xHH. An input longer than
 // kShownInputBytes is cut there and followed by ... and its full length.
 std::string QuotedForMessage(std::string_view input);
+// The same, appended to `text`.
+void AppendQuotedForMessage(std::string& text, std::string_view input);
 
 }  // namespace zqw::zqwfmt

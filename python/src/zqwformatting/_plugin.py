@@ -17,9 +17,16 @@ from ._errors import CallFailed, PluginClosed, error_for
 #: file next to it (the plug-in reads the INI named after its own file).
 LIBRARY_FILE = "ZQWFormattingAPI.dll" if os.name == "nt" else "ZQWFormattingAPI.so"
 
-#: The code page of the plug-in's texts: it hands out the bytes its INI file
-#: gives, and the Windows build's INI reader gives them in the ANSI code page.
+#: The code page of the plug-in's texts where its INI file gives no other: the
+#: Windows build hands out its INI's values in the ANSI code page, and the Linux
+#: build decodes an INI file with a byte-order mark or in UTF-16 to Windows-1252.
 ENCODING = "cp1252"
+
+#: The byte-order marks after which the Linux build hands out Windows-1252.
+_MARKS = (b"\xef\xbb\xbf", b"\xff\xfe", b"\xfe\xff")
+
+#: How much of the INI file the plug-in reads at most; past it, the defaults.
+_INI_READ_LIMIT = 64 * 1024 * 1024
 
 Text = Union[str, bytes]
 PathArgument = Union[str, "os.PathLike[str]"]
@@ -59,6 +66,36 @@ def _as_bytes(text: object, what: str) -> bytes:
     return data
 
 
+def _output_encoding(library: Path) -> str:
+    """The encoding of the texts that the INI file beside ``library`` gives.
+
+    The Linux build passes the bytes of a file without a byte-order mark
+    through as they stand: such a file that is valid UTF-8, and not ASCII
+    alone, gives UTF-8 texts. Any other file (a mark, UTF-16, ASCII, other
+    bytes, no file) gives Windows-1252.
+    The Windows build gives its values in the system's ANSI code page.
+    """
+    if os.name == "nt":
+        return "mbcs"
+    # The plug-in's INI is its file name up to the last period, with ".ini";
+    # a name without a period names none.
+    if not library.suffix:
+        return ENCODING
+    try:
+        with open(library.with_suffix(".ini"), "rb") as file:
+            contents = file.read(_INI_READ_LIMIT)
+    except OSError:
+        return ENCODING
+    # An ASCII file reads the same in both: the plug-in's own code page stays.
+    if contents.startswith(_MARKS) or contents.isascii():
+        return ENCODING
+    try:
+        contents.decode("utf-8")
+    except UnicodeDecodeError:
+        return ENCODING
+    return "utf-8"
+
+
 def _library_path(path: PathArgument | None) -> str:
     if path is None:
         named = str(Path(__file__).with_name(LIBRARY_FILE))
@@ -84,11 +121,16 @@ class Plugin:
 
     Values are ``str`` (ASCII characters only) or ``bytes``, as a rule the
     hexadecimal digits of the bytes read from a control unit. Outputs are
-    ``str`` decoded from the plug-in's bytes as Windows-1252 (cp1252), the code
-    page in which the INI file's labels and templates reach the plug-in;
-    ``raw=True`` gives the bytes themselves. A few bytes (0x81, 0x8D, 0x8F,
-    0x90, 0x9D) have no character in Windows-1252: an output holding one raises
-    ``UnicodeDecodeError``, and ``raw=True`` gives it.
+    ``str`` decoded from the plug-in's bytes in the encoding its INI file gives
+    them (``encoding``, found when the plug-in is loaded unless named): on
+    Linux UTF-8 for an INI file without byte-order mark that is valid UTF-8
+    and not ASCII alone, which the plug-in passes through as it stands, and
+    otherwise Windows-1252
+    (cp1252), to which the plug-in decodes a file with a mark or in UTF-16; on
+    Windows the system's ANSI code page. ``raw=True`` gives the bytes
+    themselves. A few bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D) have no character in
+    Windows-1252: an output holding one raises ``UnicodeDecodeError``, and
+    ``raw=True`` gives it.
 
     A call that the plug-in refuses raises an exception carrying its Status and
     ErrorCode: ``UnknownFunction``, ``RefusedValue`` or ``CallFailed``. Every
@@ -101,8 +143,9 @@ class Plugin:
     ``Plugin`` that is never closed stays loaded until the process ends.
     """
 
-    def __init__(self, path: PathArgument | None = None) -> None:
+    def __init__(self, path: PathArgument | None = None, *, encoding: str | None = None) -> None:
         self._path = Path(_library_path(path))
+        self._encoding = encoding if encoding is not None else _output_encoding(self._path)
         # The ordinary dlopen/LoadLibrary error, with the system's reason, if it fails.
         library = ctypes.CDLL(str(self._path))
         try:
@@ -128,6 +171,11 @@ class Plugin:
     def path(self) -> Path:
         """The plug-in file that was loaded."""
         return self._path
+
+    @property
+    def encoding(self) -> str:
+        """The encoding in which outputs are decoded."""
+        return self._encoding
 
     @property
     def closed(self) -> bool:
@@ -198,7 +246,7 @@ class Plugin:
     def format(self, function_id: Text, value: Text, *, raw: bool = False) -> str | bytes:
         """Converts one value with the function ``function_id``.
 
-        Returns the output decoded from Windows-1252, or its bytes with
+        Returns the output decoded as ``encoding`` says, or its bytes with
         ``raw=True``. Raises ``TypeError`` for an identifier or value that is
         neither ``str`` nor ``bytes``, ``UnicodeEncodeError`` for a ``str`` that
         is not ASCII, ``ValueError`` for one holding a NUL, ``UnknownFunction``,
@@ -206,7 +254,7 @@ class Plugin:
         """
         call = _Call(self, function_id)
         output = call.run(value)
-        return output if raw else output.decode(ENCODING)
+        return output if raw else output.decode(self._encoding)
 
     @overload
     def format_many(
@@ -233,7 +281,8 @@ class Plugin:
         # output variables serve one value at a time.
         if raw:
             return (call.run(value) for value in values)
-        return (call.run(value).decode(ENCODING) for value in values)
+        encoding = self._encoding
+        return (call.run(value).decode(encoding) for value in values)
 
 
 class _Call:

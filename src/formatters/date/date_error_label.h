@@ -7,9 +7,9 @@
 
 namespace zqw {
 
-// The text shown in place of a date whose day, month or year lies out of
-// range: "Date.ErrorLabel" of section "CONFIGURATION", shared by every date
-// function. Defined with the module's other static objects, whose order of
+// What every date function writes instead of a date when one of its fields
+// cannot be a day, a month or a year: "Date.ErrorLabel" of section
+// "CONFIGURATION". Defined with the module's other static objects, whose order of
 // construction it is part of.
 extern CachedConfigValue<std::string> DateErrorLabel;
 

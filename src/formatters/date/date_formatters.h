@@ -25,8 +25,8 @@ Status FormatFixedFieldDate(FixedFieldLayout layout, const std::string* errorLab
                             std::string_view input, OutputText& output, ErrorCode& error);
 
 // Writes the date of a year digit and a day-of-year number, stored as four
-// ASCII digits given as eight hexadecimal characters, or `errorLabel` for a
-// day number of 0 or above 366.
+// ASCII digits given as eight hexadecimal characters, or `errorLabel` when
+// the day number is 0 or more than 366.
 Status FormatDayOfYearDate(const std::string* errorLabel, std::string_view input,
                            OutputText& output, ErrorCode& error);
 

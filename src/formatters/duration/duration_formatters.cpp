@@ -81,8 +81,8 @@ Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error
 
 }  // namespace
 
-// The templates are loaded before the input is looked at, so that even a
-// refused call fills them.
+// Each function reads its templates first and checks its input afterwards,
+// so that even a refused call fills them.
 
 Status HandleElapsedTime(std::string_view input, OutputText& output, ErrorCode& error) {
   const DurationLabels labels = LoadDurationLabels();

@@ -15,9 +15,10 @@ struct InjectorSymbol {
   char symbol;
 };
 
-// The injector alphabet: the ten digits, then the upper-case letters without
-// I, O, Q and V. Each key is the row's position as two upper-case hexadecimal
-// digits; only these exact texts are keys (not "0a", not "20").
+// The injector alphabet, 32 rows: 0 to 9, then A to Z less the four letters
+// a reader could take for a digit or for each other (I, O, Q, V). A row's key
+// is its index written as two upper-case hexadecimal digits; no other text is
+// a key (not "0a", not "20").
 inline constexpr std::array<InjectorSymbol, 32> kInjectorSymbols{{
     {"00", '0'}, {"01", '1'}, {"02", '2'}, {"03", '3'}, {"04", '4'}, {"05", '5'}, {"06", '6'},
     {"07", '7'}, {"08", '8'}, {"09", '9'}, {"0A", 'A'}, {"0B", 'B'}, {"0C", 'C'}, {"0D", 'D'},

@@ -54,9 +54,9 @@ constexpr std::size_t DecimalWidth(std::uint32_t value, std::size_t minWidth) {
   return value < decimal_detail::kPowersOfTen[minWidth] ? minWidth : DecimalLength(value);
 }
 
-// Appends `value` in decimal at `end`, right-aligned and padded on the left
-// with '0' up to `minWidth` characters (at most kMostDecimalDigits; a longer
-// number is written whole), and returns the new end. `end` has
+// Appends `value` in decimal at `end`, with leading zeros that make it at
+// least `minWidth` characters wide (a width of at most kMostDecimalDigits; a
+// longer number is written whole), and returns the new end. `end` has
 // kMostDecimalDigits characters of room.
 //
 // The number goes into a character buffer rather than into an output text: a

@@ -93,7 +93,7 @@ TEST_F(DateFormatters, AaaammjjBcdWritesTheYearAsRead) {
                   {" 9990101", Ok("01 / 01 / 0999")},
                   {"00000101", Ok("01 / 01 / 0000")},
                   {"99991231", Ok("31 / 12 / 9999")},
-                  {"20120231", Ok("31 / 02 / 2012")},  // no calendar test
+                  {"20120231", Ok("31 / 02 / 2012")},  // ranges only: 31 February passes
                   {"20121301", kLabel},                // month 13
                   {"20120232", kLabel},                // day 32
                   {"20120200", kLabel},                // day 0

@@ -66,7 +66,7 @@ TEST_F(ClockTemplates, ElapsedTimeReadsEachFieldOnItsOwn) {
                             // A blank before a field's digits is skipped...
                             {kElapsedTime, "01 00A0001E240", Ok("1 y 10 d 34:17:36")},
                             {kElapsedTime, " 1000A    E240", Ok("1 y 10 d 16:05:20")},
-                            // ...one inside or at the end of a field is not.
+                            // ...one after a digit of its field is not.
                             {kElapsedTime, "0100 A0001E240", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
                             {kElapsedTime, "1 000A0001E240", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
                             {kElapsedTime, "01000A0001E24 ", Refused(ZQW_ERROR_UNREADABLE_FIELD)},

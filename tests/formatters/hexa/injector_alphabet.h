@@ -6,10 +6,10 @@
 
 namespace zqw::test {
 
-// The injector alphabet as its rule reads, built apart from the module's
-// table: symbol number n is the n-th of the ten digits followed by the
-// upper-case letters without I, O, Q and V, and its key is n in two
-// upper-case hexadecimal digits.
+// The injector alphabet rebuilt from its rule rather than copied from the
+// module's table: the digits, then every capital from A to Z except I, O, Q
+// and V; the symbol at index n has the key n, as two upper-case hexadecimal
+// digits.
 
 inline std::string InjectorSymbolsByRule() {
   std::string symbols = "0123456789";

@@ -1,0 +1,129 @@
+// The README's tables of behaviour, read as a host author reads them and run
+// through the built plug-in: every example of the function table gives what
+// it shows (with the example INI beside the plug-in, whose templates and date
+// error label the examples show), and every key of the INI table, set in its
+// section, changes what some example shows, which gives the table's default
+// when no INI file is there.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/listed_identifiers.h"
+#include "support/staged_plugin.h"
+
+namespace zqw::test {
+namespace {
+
+std::string ReadWholeFile(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file) << path << " cannot be read";
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+const std::string& Readme() {
+  static const std::string readme = ReadWholeFile(ZQW_README_FILE);
+  return readme;
+}
+
+// The cells of each row of the README's table headed `head`, as the groups of
+// `row` capture them (cells[0] the first group): the lines from the one under
+// the head to the first that is not a row.
+using Cells = std::vector<std::string>;
+std::vector<Cells> TableRows(const std::string& head, const std::regex& row) {
+  std::vector<Cells> rows;
+  const std::string headLine = "\n" + head + "\n";
+  const auto headAt = Readme().find(headLine);
+  if (headAt == std::string::npos) {
+    ADD_FAILURE() << "README.md has no table headed " << head;
+    return rows;
+  }
+  std::istringstream lines(Readme().substr(headAt + headLine.size()));
+  std::string line;
+  std::getline(lines, line);  // the line under the head
+  while (std::getline(lines, line) && line.starts_with('|')) {
+    std::smatch match;
+    if (std::regex_match(line, match, row)) {
+      rows.emplace_back(std::next(match.begin()), match.end());
+    } else {
+      ADD_FAILURE() << "not a row of the table headed " << head << ": " << line;
+    }
+  }
+  return rows;
+}
+
+struct Example {
+  std::string function;
+  std::string input;
+  CallResult expected;
+};
+
+// The function table: one row per function, whose last cell holds examples
+// "`input` → `output`" (or "→ template, e.g. `output`", "→ error label, e.g.
+// `output`") and "`input` → ErrorCode -3", separated by semicolons.
+std::vector<Example> FunctionTableExamples() {
+  static const std::regex kRow(R"(\| `(\w+)` \|[^|]*\| (.*) \|)");
+  static const std::regex kExample(
+      R"(`([^`]*)` → (?:(?:template|error label), e\.g\. )?(?:`([^`]*)`|ErrorCode (-?\d+)))");
+  std::vector<Example> examples;
+  for (const Cells& row : TableRows("| Identifier | Input | Example |", kRow)) {
+    const std::string& function = row[0];
+    const std::string& cell = row[1];
+    const auto before = examples.size();
+    for (auto match = std::sregex_iterator(cell.begin(), cell.end(), kExample);
+         match != std::sregex_iterator(); ++match) {
+      const std::ssub_match& errorCode = (*match)[3];
+      examples.push_back(
+          {function, (*match)[1],
+           errorCode.matched ? Refused(std::stoi(errorCode.str())) : Ok((*match)[2].str())});
+    }
+    EXPECT_NE(examples.size(), before) << "no example in the row of " << function;
+  }
+  return examples;
+}
+
+TEST(ReadmeTables, EveryFunctionExampleGivesWhatTheTableShows) {
+  const StagedPlugin plugin(ReadWholeFile(ZQW_EXAMPLE_INI_FILE));
+  std::set<std::string> functions;
+  for (const Example& example : FunctionTableExamples()) {
+    functions.insert(example.function);
+    EXPECT_EQ(plugin.Call(example.function, example.input), example.expected)
+        << example.function << "(\"" << example.input << "\")";
+  }
+  EXPECT_EQ(functions, std::set<std::string>(kListedIdentifiers.begin(), kListedIdentifiers.end()))
+      << "the table has no row for some function, or a row for one that does not exist";
+}
+
+TEST(ReadmeTables, EveryIniKeySetsWhatSomeExampleShows) {
+  static const std::regex kRow(R"(\| `([^`]+)` \| `([^`]+)` \|[^|]*\| `([^`]*)` \|)");
+  const std::vector<Example> examples = FunctionTableExamples();
+  const StagedPlugin withoutIni;
+  const std::string kSetValue = "set by the README's row";
+  const auto rows = TableRows("| Section | Key | Used by | Default |", kRow);
+  EXPECT_FALSE(rows.empty());
+  for (const Cells& row : rows) {
+    const std::string& section = row[0];
+    const std::string& key = row[1];
+    const StagedPlugin configured("[" + section + "]\n" + key + "=" + kSetValue + "\n");
+    bool shown = false;
+    for (const Example& example : examples) {
+      if (configured.Call(example.function, example.input) != Ok(kSetValue)) continue;
+      shown = true;
+      EXPECT_EQ(withoutIni.Call(example.function, example.input), Ok(row[2]))
+          << example.function << "(\"" << example.input << "\") without an INI file";
+    }
+    EXPECT_TRUE(shown) << "no example of the function table shows " << key << " of [" << section
+                       << "]";
+  }
+}
+
+}  // namespace
+}  // namespace zqw::test
