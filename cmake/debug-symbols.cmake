@@ -1,14 +1,17 @@
 # Run by cpack once the bundle is staged, stripped, and before it is packed
-# (CPACK_PRE_BUILD_SCRIPTS): keeps the symbols of the library and zqwfmt, taken
-# from the build's own files, in an archive beside the bundle's
-# (<archive name>-debug.zip or .tar.gz), and links each stripped file to its
-# debug file by name and checksum (.gnu_debuglink), so that a debugger or a
-# crash-report reader given both finds the symbols of a shipped file.
+# (CPACK_PRE_BUILD_SCRIPTS): keeps the debug information and symbols of the
+# library and zqwfmt, taken from the build's own files, in an archive beside
+# the bundle's (<archive name>-debug.zip or .tar.gz), and links each stripped
+# file to its debug file by name and checksum (.gnu_debuglink), so that a
+# debugger or a crash-report reader given both finds the symbols and source
+# lines of a shipped file.
+# The archive is packed by cpack too (CPACK_ZQW_DEBUG_CONFIG), so that it gets
+# the same fixed owner, order and times as the bundle's.
 # Reads CPACK_ZQW_DEBUG_FILE_LIST (a file listing the build's files),
-# CPACK_ZQW_OBJCOPY and CPACK_ZQW_ARCHIVE_EXTENSION from the CPack
+# CPACK_ZQW_OBJCOPY, CPACK_ZQW_CPACK and CPACK_ZQW_DEBUG_CONFIG from the CPack
 # configuration.
 set(name "${CPACK_PACKAGE_FILE_NAME}-debug")
-set(folder "${CPACK_PACKAGE_DIRECTORY}/${name}")
+set(folder "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/${name}")
 file(REMOVE_RECURSE "${folder}")
 file(MAKE_DIRECTORY "${folder}")
 file(READ "${CPACK_ZQW_DEBUG_FILE_LIST}" built_files)
@@ -17,15 +20,17 @@ foreach(built IN LISTS built_files)
   set(debug_file "${folder}/${file_name}.debug")
   execute_process(COMMAND ${CPACK_ZQW_OBJCOPY} --only-keep-debug "${built}" "${debug_file}"
                   COMMAND_ERROR_IS_FATAL ANY)
+  # objcopy makes the file with the caller's umask: the archive's mode is fixed.
+  file(CHMOD "${debug_file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   execute_process(COMMAND ${CPACK_ZQW_OBJCOPY} --add-gnu-debuglink=${debug_file}
                           "${CPACK_TEMPORARY_DIRECTORY}/${file_name}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
-if(CPACK_ZQW_ARCHIVE_EXTENSION STREQUAL "zip")
-  set(pack cf "${name}.zip" --format=zip)
-else()
-  set(pack czf "${name}.tar.gz")
+execute_process(COMMAND ${CPACK_ZQW_CPACK} --config "${CPACK_ZQW_DEBUG_CONFIG}"
+                        -B "${CPACK_PACKAGE_DIRECTORY}" -D "CPACK_PACKAGE_FILE_NAME=${name}"
+                        -D "CPACK_INSTALLED_DIRECTORIES=${folder};."
+                        OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cpack could not pack ${name}:\n${out}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar ${pack} "${name}"
-                WORKING_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}" COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE "${folder}")

@@ -1,43 +1,75 @@
-# The release bundle of one target, laid out as a user copies it: the
-# plug-in, zqwfmt and the INI file side by side (the plug-in reads the INI file
-# beside itself, zqwfmt loads the plug-in beside itself), the README, the
-# header for host developers under include/ and the CMake package that finds
-# them under lib/cmake/.
-#   cmake --install build/<preset> --prefix <folder>        the bundle in a folder
-#   cpack --config build/<preset>/CPackConfig.cmake -B out   the bundle as an archive
-# On Windows the bundle also holds the DLL's import library under lib/
-# (src/api/CMakeLists.txt).
-install(TARGETS ZQWFormattingAPI zqwfmt RUNTIME DESTINATION . LIBRARY DESTINATION .
-        ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/ZQWFormattingAPI.ini ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/include/ZQWFormattingAPI.h DESTINATION include)
+# How the plug-in is installed, in two layouts made of the same files:
+#
+# - `cmake --install build/<preset> [--prefix <folder>]`: the conventional
+#   layout of GNUInstallDirs, in three components that a host author takes as
+#   needed (`--component runtime` etc.):
+#     runtime      lib/ZQWFormattingAPI/: the plug-in and the example INI
+#                  beside it, where the plug-in reads it;
+#                  share/doc/ZQWFormattingAPI/: the README and the notices
+#     development  include/ZQWFormattingAPI.h, the CMake package in
+#                  lib/cmake/ZQWFormattingAPI/ (which needs runtime) and, on
+#                  Windows, the DLL's import library in lib/
+#     tools        bin/zqwfmt, its manual page under share/man/man1/ and its
+#                  bash completion (tools/zqwfmt/CMakeLists.txt)
+# - the release bundle, `cpack --config build/<preset>/CPackConfig.cmake -B out`:
+#   flat, as a host deploys it: the plug-in, zqwfmt and the INI side by side
+#   (the plug-in reads the INI beside itself, zqwfmt loads the plug-in beside
+#   itself), the README and the notices, the header under include/, the
+#   CMake package under lib/cmake/ (and the import library in lib/ on
+#   Windows), zqwfmt's manual page and completion under share/. Its files come
+#   from the `bundle` component, which a plain `cmake --install` leaves out.
+# GNUInstallDirs is included by the top-level CMakeLists.txt, before the
+# subdirectories whose install rules use its folders.
+set(ZQW_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/${PROJECT_NAME})
+set(ZQW_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
+set(ZQW_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+set(ZQW_USER_FILES ${PROJECT_SOURCE_DIR}/README.md ${ZQW_NOTICES})
+
+# The DLL's import library (made by the link from ZQWFormattingAPI.def, so it
+# names the DLL's exports) is for hosts that link the header's declarations
+# instead of loading the DLL at run time.
+install(TARGETS ZQWFormattingAPI
+        RUNTIME DESTINATION ${ZQW_PLUGIN_DIR} COMPONENT runtime
+        LIBRARY DESTINATION ${ZQW_PLUGIN_DIR} COMPONENT runtime
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/ZQWFormattingAPI.ini
+        DESTINATION ${ZQW_PLUGIN_DIR} COMPONENT runtime)
+install(FILES ${ZQW_USER_FILES} DESTINATION ${ZQW_DOC_DIR} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/include/ZQWFormattingAPI.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(TARGETS zqwfmt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+
+install(TARGETS ZQWFormattingAPI zqwfmt
+        RUNTIME DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL
+        LIBRARY DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL
+        ARCHIVE DESTINATION lib COMPONENT bundle EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/ZQWFormattingAPI.ini ${ZQW_USER_FILES}
+        DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/include/ZQWFormattingAPI.h
+        DESTINATION include COMPONENT bundle EXCLUDE_FROM_ALL)
 include(${CMAKE_CURRENT_LIST_DIR}/package-config.cmake)
 
-# The archive is named after its target: win32, win64, linux-x86_64,
-# linux-aarch64, linux-armhf (the processor the toolchain file names).
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(ZQW_ARCHIVE_EXTENSION zip)
-  math(EXPR ZQW_POINTER_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
-  set(CPACK_SYSTEM_NAME win${ZQW_POINTER_BITS})
-else()
-  set(CPACK_GENERATOR TGZ)
-  set(ZQW_ARCHIVE_EXTENSION tar.gz)
-  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
-  string(TOLOWER ${CPACK_SYSTEM_NAME} CPACK_SYSTEM_NAME)
+# The notices of the code that the links of the plug-in and zqwfmt copy in
+# from the run-times (third-party-notices.cmake), from each link's map file.
+set(ZQW_LINK_MAP_DIR ${PROJECT_BINARY_DIR}/link-maps)
+file(MAKE_DIRECTORY ${ZQW_LINK_MAP_DIR})
+set(ZQW_LINK_MAPS "")
+foreach(shipped IN ITEMS ZQWFormattingAPI zqwfmt)
+  set(map ${ZQW_LINK_MAP_DIR}/${shipped}.map)
+  target_link_options(${shipped} PRIVATE LINKER:-Map=${map})
+  list(APPEND ZQW_LINK_MAPS "$<TARGET_FILE_NAME:${shipped}>=${map}")
+endforeach()
+list(JOIN ZQW_LINK_MAPS "," ZQW_LINK_MAPS)
+add_custom_command(
+  OUTPUT ${ZQW_NOTICES}
+  COMMAND ${CMAKE_COMMAND} "-DMAPS=${ZQW_LINK_MAPS}" -DOUTPUT=${ZQW_NOTICES}
+          -P ${CMAKE_CURRENT_LIST_DIR}/third-party-notices.cmake
+  DEPENDS ZQWFormattingAPI zqwfmt ${CMAKE_CURRENT_LIST_DIR}/third-party-notices.cmake
+          ${CMAKE_CURRENT_LIST_DIR}/linked-packages.cmake
+  COMMENT "Third-party notices of the plug-in and zqwfmt"
+  VERBATIM)
+add_custom_target(zqw_third_party_notices ALL DEPENDS ${ZQW_NOTICES})
+
+if(PROJECT_IS_TOP_LEVEL)
+  include(${CMAKE_CURRENT_LIST_DIR}/bundle-archive.cmake)
 endif()
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
-set(ZQW_ARCHIVE ${CPACK_PACKAGE_FILE_NAME}.${ZQW_ARCHIVE_EXTENSION})
-set(CPACK_PACKAGE_VENDOR "ZQWFormattingAPI")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Formatting plug-in for vehicle-diagnostics hosts")
-# The archive's executables carry no symbols (the 32-bit DLL shrinks to less
-# than half); debug-symbols.cmake keeps them in a second archive beside it.
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debug-symbols.cmake)
-set(CPACK_ZQW_DEBUG_FILE_LIST ${PROJECT_BINARY_DIR}/debug-symbol-files.txt)
-file(GENERATE OUTPUT ${CPACK_ZQW_DEBUG_FILE_LIST}
-     CONTENT "$<TARGET_FILE:ZQWFormattingAPI>;$<TARGET_FILE:zqwfmt>")
-set(CPACK_ZQW_OBJCOPY ${CMAKE_OBJCOPY})
-set(CPACK_ZQW_ARCHIVE_EXTENSION ${ZQW_ARCHIVE_EXTENSION})
-include(CPack)

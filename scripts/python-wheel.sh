@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # python-wheel.sh OUT_DIR: builds the Linux release and writes the wheel of the
 # zqwformatting package to OUT_DIR, holding the package, the plug-in and the
-# example INI as the release bundle has them (stripped). Offline: Debian's
+# example INI as the release bundle has them (stripped), with the notices of
+# the run-time code linked into the plug-in. Offline: Debian's
 # build, setuptools and wheel, without an isolated build environment. The
 # wheel replaces an older zqwformatting wheel in OUT_DIR; it carries the
 # project's version and, for every file, the date of the last commit, so that
@@ -16,14 +17,18 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh linux
 cmake --preset release >/dev/null
-cmake --build --preset release --target ZQWFormattingAPI zqwfmt
+cmake --build --preset release --target ZQWFormattingAPI zqw_third_party_notices
 
 staging=build/python-wheel
 rm -rf "$staging"
-cmake --install build/release --prefix "$staging/bundle" --strip >/dev/null
+# The runtime component: the plug-in with its INI, and the notices of the
+# run-time code linked into it, which go with every copy.
+cmake --install build/release --prefix "$staging/install" --component runtime --strip >/dev/null
 mkdir -p "$staging/package"
 cp -r python/pyproject.toml python/setup.py python/src "$staging/package/"
-cp "$staging/bundle/ZQWFormattingAPI.so" "$staging/bundle/ZQWFormattingAPI.ini" \
+cp "$staging/install/lib/ZQWFormattingAPI/ZQWFormattingAPI.so" \
+  "$staging/install/lib/ZQWFormattingAPI/ZQWFormattingAPI.ini" \
+  "$staging/install/share/doc/ZQWFormattingAPI/THIRD-PARTY-NOTICES.txt" \
   "$staging/package/src/zqwformatting/"
 # The modes of the files are recorded in the wheel: the same whatever the umask.
 chmod -R u=rwX,go=rX "$staging/package"

@@ -138,7 +138,7 @@ def test_codes_outside_a_refusal(fake: tuple[Plugin, Callable[[], int]]) -> None
     with pytest.raises(CallFailed) as failed:
         plugin.format("FAILS", "0A0B")
     assert (failed.value.status, failed.value.error_code) == (2, -1)
-    assert "try again" in failed.value.meaning and isinstance(failed.value, MemoryError)
+    assert "try again" in failed.value.meaning
     with pytest.raises(FormattingError) as unlisted:
         plugin.format("UNLISTED", "0A0B")
     assert type(unlisted.value) is FormattingError

@@ -21,7 +21,7 @@ def named_wheel(variable: str) -> Path:
     return Path(os.environ[variable])
 
 
-def test_wheel_holds_the_package_the_plugin_and_the_example_ini() -> None:
+def test_wheel_holds_the_package_the_plugin_the_example_ini_and_the_notices() -> None:
     wheel = named_wheel("ZQW_WHEEL")
     version = zqwformatting.__version__
     assert wheel.name.startswith(f"zqwformatting-{version}-py3-none-linux_")
@@ -32,6 +32,7 @@ def test_wheel_holds_the_package_the_plugin_and_the_example_ini() -> None:
             "zqwformatting/py.typed",
             "zqwformatting/ZQWFormattingAPI.so",
             "zqwformatting/ZQWFormattingAPI.ini",
+            "zqwformatting/THIRD-PARTY-NOTICES.txt",
         } <= names
         assert "Root-Is-Purelib: false" in archive.read(f"zqwformatting-{version}.dist-info/WHEEL").decode()
         shipped = Path(zqwformatting.__file__).parent / zqwformatting.LIBRARY_FILE

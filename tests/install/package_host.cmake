@@ -1,22 +1,65 @@
-# Installs the build with `cmake --install`, builds the host project of host/
-# against the installed CMake package (for the build's target, with its
-# toolchain file and compiler flags) and runs the host beside the plug-in it
-# copied. Called by CTest with -DBUILD_DIR, -DWORK_DIR, -DHOST_SOURCE_DIR,
-# -DGENERATOR, -DEXECUTABLE_SUFFIX, -DTOOLCHAIN_FILE and -DC_FLAGS (if any) and
-# -DEMULATOR (runner, if any).
+# Installs the build with `cmake --install`, one component at a time and as a
+# whole, and checks each layout; builds the host project of host/ against the
+# installed CMake package (for the build's target, with its toolchain file and
+# compiler flags) and runs the host beside the plug-in it copied, and runs the
+# installed zqwfmt on the installed plug-in. Called by CTest with
+# -DBUILD_DIR, -DWORK_DIR, -DHOST_SOURCE_DIR, -DGENERATOR, -DEXECUTABLE_SUFFIX,
+# -DLIBRARY (the plug-in's file name), -DBINDIR, -DLIBDIR, -DINCLUDEDIR and
+# -DDATAROOTDIR (the build's GNUInstallDirs folders), -DIMPORT_LIBRARY (the
+# DLL's import library under LIBDIR; empty elsewhere), -DTOOLCHAIN_FILE and
+# -DC_FLAGS (if any) and -DEMULATOR (runner, if any).
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
+
+# What each component installs. zqwfmt's manual page and shell completion
+# belong to tools and may be there.
+set(plugin_dir "${LIBDIR}/ZQWFormattingAPI")
+set(doc_dir "${DATAROOTDIR}/doc/ZQWFormattingAPI")
+set(runtime "${plugin_dir}/${LIBRARY}" "${plugin_dir}/ZQWFormattingAPI.ini"
+            "${doc_dir}/README.md" "${doc_dir}/THIRD-PARTY-NOTICES.txt")
+set(development "${INCLUDEDIR}/ZQWFormattingAPI.h"
+                "${LIBDIR}/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfig.cmake"
+                "${LIBDIR}/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake"
+                ${IMPORT_LIBRARY})
+set(tools "${BINDIR}/zqwfmt${EXECUTABLE_SUFFIX}")
+set(tools_extras "^${DATAROOTDIR}/(man/man1/zqwfmt\\.1(\\.gz)?|bash-completion/completions/zqwfmt)$")
+
+# install_and_check(prefix expected [COMPONENT name]): installs into prefix and
+# checks that it holds the expected files, and no others but the tools' extras.
+function(install_and_check prefix expected)
+  cmake_parse_arguments(ARG "" "COMPONENT" "" ${ARGN})
+  set(component_option "")
+  if(ARG_COMPONENT)
+    set(component_option --component ${ARG_COMPONENT})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}"
+                          ${component_option}
+                  OUTPUT_QUIET RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake --install ${BUILD_DIR} ${component_option} failed")
+  endif()
+  file(GLOB_RECURSE files RELATIVE "${prefix}" "${prefix}/*")
+  if(NOT ARG_COMPONENT OR ARG_COMPONENT STREQUAL "tools")
+    list(FILTER files EXCLUDE REGEX "${tools_extras}")
+  endif()
+  list(SORT files)
+  list(SORT expected)
+  if(NOT files STREQUAL expected)
+    message(FATAL_ERROR "cmake --install ${component_option} gives\n  ${files}\nnot\n  ${expected}")
+  endif()
+endfunction()
+
+foreach(component IN ITEMS runtime development tools)
+  install_and_check("${WORK_DIR}/${component}" "${${component}}" COMPONENT ${component})
+endforeach()
 set(prefix "${WORK_DIR}/installed")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}"
-                OUTPUT_QUIET RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "cmake --install ${BUILD_DIR} failed")
-endif()
+install_and_check("${prefix}" "${runtime};${development};${tools}")
 
 # A cross-compiling toolchain looks for packages inside the target's sysroot
 # only: there the host author names the package's folder.
 if(TOOLCHAIN_FILE)
   set(locate -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}
-             -DZQWFormattingAPI_DIR=${prefix}/lib/cmake/ZQWFormattingAPI)
+             -DZQWFormattingAPI_DIR=${prefix}/${LIBDIR}/cmake/ZQWFormattingAPI)
 else()
   set(locate -DCMAKE_PREFIX_PATH=${prefix})
 endif()
@@ -41,5 +84,16 @@ string(REPLACE "\r\n" "\n" out "${out}")
 set(expected_out "Date invalide\n05 / 03 / 2012\n")
 if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
   message(FATAL_ERROR "the host: exit status ${status}, output\n[${out}]\nexpected\n"
+                      "[${expected_out}]\n${err}")
+endif()
+
+# The installed zqwfmt, given the installed plug-in, which reads the INI beside it.
+execute_process(COMMAND ${EMULATOR} "${BINDIR}/zqwfmt${EXECUTABLE_SUFFIX}"
+                        --library "${plugin_dir}/${LIBRARY}" API_DATE_from_JJMMAA_BCD 051312 050312
+                WORKING_DIRECTORY "${prefix}"
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+string(REPLACE "\r\n" "\n" out "${out}")
+if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
+  message(FATAL_ERROR "the installed zqwfmt: exit status ${status}, output\n[${out}]\nexpected\n"
                       "[${expected_out}]\n${err}")
 endif()

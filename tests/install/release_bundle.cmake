@@ -1,13 +1,20 @@
 # Makes the build's release archive with cpack, unpacks it, checks that it
 # holds exactly the bundle's files with the executables stripped and their
-# symbols in the debug archive beside it, and runs the unpacked zqwfmt from
-# another folder: it must load the plug-in beside itself, which must read the
-# example INI beside itself. Called by CTest with
-# -DCPACK=<cpack> -DBUILD_DIR, -DWORK_DIR, -DARCHIVE (the archive's file name),
-# -DLIBRARY and -DZQWFMT (file names), -DIMPORT_LIBRARY (the import library's
-# place in a Windows bundle; empty elsewhere), -DMANUAL_PAGE and -DCOMPLETION
-# (paths in the bundle; COMPLETION empty where there is none), -DOBJDUMP (the
-# target's objdump) and -DEMULATOR (runner, if any).
+# symbols and source lines in the debug archive beside it, the notices of
+# everything their links took from the run-times, a checksum file beside each
+# archive and the commit's time on every entry, and runs the unpacked zqwfmt
+# from another folder: it must load the plug-in beside itself, which must read
+# the example INI beside itself. Called by CTest with
+# -DCPACK=<cpack> -DBUILD_DIR, -DWORK_DIR, -DSOURCE_DIR, -DARCHIVE (the
+# archive's file name), -DLIBRARY and -DZQWFMT (file names), -DIMPORT_LIBRARY
+# (the import library's place in a Windows bundle; empty elsewhere),
+# -DMANUAL_PAGE and -DCOMPLETION (paths in the bundle; COMPLETION empty where
+# there is none), -DOBJDUMP, -DNM and -DADDR2LINE (the target's binutils),
+# -DMAPS ("<file>=<link map>" pairs of the shipped files, separated by
+# commas), -DREQUIRED ("<file>=<archive or object>" pairs, some of what each
+# file must be seen to link) and -DEMULATOR (runner, if any).
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/linked-packages.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND ${CPACK} --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
@@ -35,7 +42,8 @@ set(bundle "${unpacked}/${top}")
 
 file(GLOB_RECURSE files RELATIVE "${bundle}" "${bundle}/*")
 list(SORT files)
-set(expected "${LIBRARY}" "${ZQWFMT}" README.md ZQWFormattingAPI.ini include/ZQWFormattingAPI.h
+set(expected "${LIBRARY}" "${ZQWFMT}" README.md THIRD-PARTY-NOTICES.txt ZQWFormattingAPI.ini
+             include/ZQWFormattingAPI.h
              lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfig.cmake
              lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake ${IMPORT_LIBRARY}
              "${MANUAL_PAGE}" ${COMPLETION})
@@ -59,6 +67,92 @@ foreach(executable IN ITEMS "${LIBRARY}" "${ZQWFMT}")
     message(FATAL_ERROR "${debug_top} has no symbols of ${executable}")
   endif()
 endforeach()
+
+# A crash report's address inside FunctionCall gives a file of src/ and a line.
+set(debug_library "${unpacked}/${debug_top}/${LIBRARY}.debug")
+execute_process(COMMAND ${NM} "${debug_library}" OUTPUT_VARIABLE symbols)
+if(NOT symbols MATCHES "([0-9a-f]+) T _?FunctionCall\n")
+  message(FATAL_ERROR "${LIBRARY}.debug has no FunctionCall")
+endif()
+math(EXPR inside "0x${CMAKE_MATCH_1} + 8" OUTPUT_FORMAT HEXADECIMAL)
+execute_process(COMMAND ${ADDR2LINE} -e "${debug_library}" ${inside}
+                OUTPUT_VARIABLE line OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT line MATCHES "^(\\./)?src/[^:]+\\.cpp:[1-9][0-9]*$")
+  message(FATAL_ERROR "${ADDR2LINE} gives ${inside} of ${LIBRARY}.debug as \"${line}\", "
+                      "not a file of src/ and a line")
+endif()
+message(STATUS "FunctionCall+8 (${inside}) is ${line}")
+
+# Every package whose archives or objects a shipped file's link took is named
+# under that file, with its copyright file; and the links are seen to take
+# what they must (the run-times), so that an unread map cannot pass.
+file(READ "${bundle}/THIRD-PARTY-NOTICES.txt" notices)
+string(REPLACE "," ";" MAPS "${MAPS}")
+string(REPLACE "," ";" REQUIRED "${REQUIRED}")
+foreach(pair IN LISTS MAPS)
+  string(REGEX MATCH "^([^=]+)=(.+)$" ignored "${pair}")
+  set(shipped "${CMAKE_MATCH_1}")
+  zqw_statically_linked_files("${CMAKE_MATCH_2}" linked)
+  set(names "")
+  foreach(file IN LISTS linked)
+    zqw_debian_package_of("${file}" package)
+    get_filename_component(name "${file}" NAME)
+    list(APPEND names "${name}")
+    # The line of the package under the file, which names what was taken.
+    string(REGEX REPLACE "([.+])" "\\\\\\1" name_pattern "${name}")
+    string(REGEX MATCH "\n${shipped} contains code of:\n(  [^\n]+\n)+" listed "${notices}")
+    string(REPLACE "\n" ";" listed "${listed}")
+    set(named FALSE)
+    foreach(listed_line IN LISTS listed)
+      string(FIND "${listed_line}" "  ${package} (" package_at)
+      string(REGEX MATCH "[(, ]${name_pattern}[,)]" name_at "${listed_line}")
+      if(package_at EQUAL 0 AND name_at)
+        set(named TRUE)
+      endif()
+    endforeach()
+    file(REAL_PATH "/usr/share/doc/${package}/copyright" copyright)
+    file(READ "${copyright}" terms)
+    string(FIND "${notices}" "\n${package} " header)
+    string(FIND "${notices}" "${terms}" terms_at)
+    if(NOT named OR header EQUAL -1 OR terms_at EQUAL -1)
+      message(FATAL_ERROR "${shipped} links ${file} of ${package}, whose notice "
+                          "THIRD-PARTY-NOTICES.txt lacks")
+    endif()
+  endforeach()
+  foreach(required_pair IN LISTS REQUIRED)
+    string(REGEX MATCH "^([^=]+)=(.+)$" ignored "${required_pair}")
+    if(CMAKE_MATCH_1 STREQUAL shipped AND NOT CMAKE_MATCH_2 IN_LIST names)
+      message(FATAL_ERROR "${shipped} is not seen to link ${CMAKE_MATCH_2}: it links ${names}")
+    endif()
+  endforeach()
+endforeach()
+
+# Each archive's checksum file holds its SHA-256, as sha256sum writes it.
+foreach(archive IN ITEMS "${ARCHIVE}" "${debug_top}.${extension}")
+  file(SHA256 "${WORK_DIR}/${archive}" hash)
+  file(READ "${WORK_DIR}/${archive}.sha256" listed)
+  if(NOT listed STREQUAL "${hash}  ${archive}\n")
+    message(FATAL_ERROR "${archive}.sha256 holds [${listed}], not the archive's ${hash}")
+  endif()
+endforeach()
+
+# Every entry bears the time of the commit built, not the time of the build.
+execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct OUTPUT_VARIABLE commit_time
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE no_checkout ERROR_QUIET)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(commit_time "$ENV{SOURCE_DATE_EPOCH}")
+elseif(no_checkout)
+  set(commit_time "")
+endif()
+if(commit_time)
+  file(GLOB_RECURSE entries "${unpacked}/*")
+  foreach(entry IN LISTS entries)
+    file(TIMESTAMP "${entry}" entry_time "%s" UTC)
+    if(NOT entry_time STREQUAL commit_time)
+      message(FATAL_ERROR "${entry} bears the time ${entry_time}, not the commit's ${commit_time}")
+    endif()
+  endforeach()
+endif()
 
 # An out-of-range month shows the example INI's date error label.
 execute_process(COMMAND ${EMULATOR} "${bundle}/${ZQWFMT}" API_DATE_from_JJMMAA_BCD 051312 050312

@@ -10,7 +10,7 @@ MEANINGS: Final[dict[tuple[int, int], str]] = {
     (2, -2): "the identifier, the input or the output pointer is null",
     (2, -3): "the input has a length the function does not accept",
     (2, -4): "a field of the input cannot be read (not hexadecimal, not a symbol, ...)",
-    (2, -1): "the call failed inside the plug-in (memory ran out); try again",
+    (2, -1): "the call failed inside the plug-in (memory ran out, or the INI file could not be read for now); try again",
 }
 
 
@@ -50,9 +50,11 @@ class RefusedValue(FormattingError, ValueError):
     does not accept, -4 for a field it cannot read, -2 for a null argument)."""
 
 
-class CallFailed(FormattingError, MemoryError):
-    """The call failed inside the plug-in because memory ran out (Status 2,
-    ErrorCode -1); the same call may succeed when tried again."""
+class CallFailed(FormattingError):
+    """The call failed inside the plug-in for want of a resource (Status 2,
+    ErrorCode -1): memory ran out, or the INI file could not be read for now
+    (no file descriptor left, a read error that may pass); the same call may
+    succeed when tried again."""
 
 
 class PluginClosed(ValueError):

@@ -1,0 +1,14 @@
+# Run by cpack once the archives are made (CPACK_POST_BUILD_SCRIPTS): a
+# SHA-256 file beside each archive and its debug archive, "<archive>.sha256",
+# in the form `sha256sum -c` reads. cpack names the archive where it made it,
+# before it copies it to CPACK_PACKAGE_DIRECTORY, where the debug archive lies.
+foreach(made IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(archive "${made}" NAME)
+  string(REGEX REPLACE "\\.(zip|tar\\.gz)$" "-debug.\\1" debug_archive "${archive}")
+  foreach(pair IN ITEMS "${archive}=${made}"
+                        "${debug_archive}=${CPACK_PACKAGE_DIRECTORY}/${debug_archive}")
+    string(REGEX MATCH "^([^=]+)=(.+)$" ignored "${pair}")
+    file(SHA256 "${CMAKE_MATCH_2}" hash)
+    file(WRITE "${CPACK_PACKAGE_DIRECTORY}/${CMAKE_MATCH_1}.sha256" "${hash}  ${CMAKE_MATCH_1}\n")
+  endforeach()
+endforeach()

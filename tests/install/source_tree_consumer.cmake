@@ -1,0 +1,63 @@
+# Configures and builds the project of consumer/ with the plug-in from the
+# source tree, by add_subdirectory and by FetchContent, and checks that the
+# plug-in adds no tests, install rules or CPack settings to it and needs no
+# GoogleTest, that its targets are aliases with the header's folder, and that
+# the built host runs beside the plug-in it copied. Called by CTest with
+# -DWORK_DIR, -DSOURCE_DIR (the plug-in's), -DCONSUMER_DIR, -DHOST_SOURCE and
+# -DGENERATOR.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK_DIR}")
+
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+# run(what command...): runs the command in the folder of `run_dir`.
+function(run what)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${run_dir}"
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${what} failed:\n${out}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+foreach(way IN ITEMS add_subdirectory FetchContent)
+  set(build "${WORK_DIR}/${way}")
+  set(run_dir "${WORK_DIR}")
+  # No GoogleTest may be looked for: the tests stay out of a consumer's build.
+  run("configuring the consumer (${way})"
+      ${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}" -DZQW_WAY=${way}
+      -DZQW_SOURCE_DIR=${SOURCE_DIR} -DZQW_HOST_SOURCE=${HOST_SOURCE}
+      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
+  foreach(target IN ITEMS Headers Plugin)
+    if(NOT out MATCHES "zqw-target ZQWFormattingAPI::${target}: aliased=[^ ]+ includes=${SOURCE_DIR}/include\n")
+      message(FATAL_ERROR "${way}: ZQWFormattingAPI::${target} is no alias with the header's folder:\n${out}")
+    endif()
+  endforeach()
+
+  run("listing the consumer's tests (${way})" ${CMAKE_CTEST_COMMAND} -N --test-dir "${build}")
+  if(NOT out MATCHES "Total Tests: 0\n")
+    message(FATAL_ERROR "${way}: the consumer's build has tests of the plug-in:\n${out}")
+  endif()
+  file(READ "${build}/CPackConfig.cmake" cpack_config)
+  if(NOT cpack_config MATCHES "set\\(CPACK_PACKAGE_FILE_NAME \"zqw-consumer-2.0\"\\)"
+     OR cpack_config MATCHES "ZQW|bundle")
+    message(FATAL_ERROR "${way}: the consumer's CPack settings were changed:\n${cpack_config}")
+  endif()
+
+  run("building the consumer's host (${way})"
+      ${CMAKE_COMMAND} --build "${build}" --target zqw_consumer_host)
+  run("installing the consumer (${way})"
+      ${CMAKE_COMMAND} --install "${build}" --prefix "${build}/installed")
+  file(GLOB_RECURSE installed RELATIVE "${build}/installed" "${build}/installed/*")
+  if(NOT installed STREQUAL "bin/zqw_consumer_host")
+    message(FATAL_ERROR "${way}: the consumer's install holds ${installed}, "
+                        "not its host alone")
+  endif()
+
+  # The host loads the plug-in from the current folder.
+  set(run_dir "${build}")
+  run("the consumer's host (${way})" "${build}/zqw_consumer_host")
+  if(NOT out STREQUAL "Date invalide\n05 / 03 / 2012\n")
+    message(FATAL_ERROR "${way}: the host printed [${out}]")
+  endif()
+endforeach()
