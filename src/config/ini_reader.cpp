@@ -485,11 +485,4 @@ void IniValueSearch::MatchLine(Text<Char> rawLine, Text<Char> section, Text<Char
   done_ = true;
 }
 
-std::optional<std::string> FindIniValue(std::string_view contents, std::string_view section,
-                                        std::string_view key) {
-  IniValueSearch search(section, key);
-  search.Feed(contents);
-  return search.Finish();
-}
-
 }  // namespace zqw

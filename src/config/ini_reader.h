@@ -76,9 +76,4 @@ class IniValueSearch {
   std::optional<std::string> value_;
 };
 
-// The value of `key` in `section` of an INI file whose bytes are `contents`,
-// or nullopt if the section or the key is missing: IniValueSearch fed at once.
-std::optional<std::string> FindIniValue(std::string_view contents, std::string_view section,
-                                        std::string_view key);
-
 }  // namespace zqw
