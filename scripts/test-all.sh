@@ -17,6 +17,9 @@ run_preset() {
   ctest --preset "$preset"
 }
 
+# The C and C++ sources follow .clang-format.
+git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
+
 run_preset debug
 run_preset release
 # The Python package: its wheel, built twice and compared, installed in a
