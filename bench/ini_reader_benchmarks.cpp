@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/ini_file.h"
 #include "config/ini_reader.h"
-#include "config/platform.h"
 
 namespace zqw::bench {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <sstream>
 #include <streambuf>
@@ -25,29 +26,29 @@ class DiscardingBuffer : public std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
-// Two-byte values, one per line, as a logger writes them.
-std::string TwoByteLog() {
+// kValues values of `digits` hexadecimal digits, one per line, as a logger
+// writes them.
+std::string HexadecimalLog(int digits) {
   std::string log;
-  log.reserve(kValues * 5);
+  log.reserve(static_cast<std::size_t>(kValues) * static_cast<std::size_t>(digits + 1));
+  const unsigned mask = (1u << (4 * digits)) - 1;
   char value[8];
   for (int i = 0; i < kValues; ++i) {
-    std::snprintf(value, sizeof value, "%04X\n", i & 0xFFFF);
+    std::snprintf(value, sizeof value, "%0*X\n", digits, static_cast<unsigned>(i) & mask);
     log += value;
   }
   return log;
 }
 
-// Values one byte short, so that the plug-in refuses every one of them and
+// Two-byte values, which API_XX_XX converts.
+std::string TwoByteLog() {
+  return HexadecimalLog(4);
+}
+
+// Values one digit short, so that the plug-in refuses every one of them and
 // zqwfmt writes a message for each.
 std::string RefusedLog() {
-  std::string log;
-  log.reserve(kValues * 4);
-  char value[8];
-  for (int i = 0; i < kValues; ++i) {
-    std::snprintf(value, sizeof value, "%03X\n", i & 0xFFF);
-    log += value;
-  }
-  return log;
+  return HexadecimalLog(3);
 }
 
 // The same values as the second column of a CSV log.

@@ -1,17 +1,14 @@
 # The DLL links GCC's run-time statically, and two objects of that run-time
-# make kernel objects which nothing in it ever releases: the unwinder's frame
-# registry (32-bit x86 only, where exceptions find their frames through it)
-# makes a lock, a semaphore, at every load, and the emulated thread-local
-# storage (the record of the exception being thrown, per thread) makes a
-# lock and a TLS index in a load where an exception is thrown. A host that
-# loads and unloads the plug-in would lose them at every cycle.
+# make kernel objects which nothing in it ever releases (which, and why that
+# matters: src/module/runtime_objects_win32.cpp).
 #
 # zqw_link_releasable_runtime(target) links copies of those objects into
 # `target`, in place of the archive's, whose calls of CreateSemaphoreW and
 # TlsAlloc go to the DLL's own `zqw_runtime_CreateSemaphoreW` and
-# `zqw_runtime_TlsAlloc` instead (src/config/runtime_objects_win32.cpp),
-# which remember what they make so that the unload releases it. Nothing else
-# in the DLL is redirected.
+# `zqw_runtime_TlsAlloc` instead (defined in that file), which remember what
+# they make so that the unload releases it. Nothing else in the DLL is
+# redirected.
+
 # One member of `archive`, copied with its imports renamed as `renames` says
 # ("import=name" pairs separated by commas), linked into `target`.
 function(zqw_link_releasable_member target archive member renames)
@@ -30,7 +27,7 @@ endfunction()
 
 function(zqw_link_releasable_runtime target)
   # The archive of the compiler that links the DLL: the win32 thread model's.
-  execute_process(COMMAND ${ZQW_DLL_LAUNCHER} ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_eh.a
+  execute_process(COMMAND ${ZQW_DLL_CXX_COMPILER} -print-file-name=libgcc_eh.a
                   OUTPUT_VARIABLE archive OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT IS_ABSOLUTE "${archive}" OR NOT EXISTS "${archive}")
     message(FATAL_ERROR "The compiler of the DLL names no libgcc_eh.a (got \"${archive}\")")

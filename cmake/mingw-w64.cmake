@@ -3,25 +3,18 @@
 # (win32, win64) as the tests' runner. The run-times are linked statically
 # (see the top-level CMakeLists.txt), so nothing of them ships.
 #
-# mingw-w64 comes in two thread models, and the build uses both:
-# - the DLL (and the module's code it links) is built with the win32 model.
-#   The posix model's C++ and GCC run-times bring in the winpthreads library,
-#   which takes a thread-local-storage index (and two kernel objects) at
-#   every load of the DLL and never gives it back: a process has about 1,088
-#   such indexes, so a host that loads and unloads the plug-in dies at about
-#   the thousandth load. The win32 model has no std::mutex or std::thread,
-#   which the module does not need (its first fills wait on the system's own
-#   lock and condition, see src/config/fill_gate.h). Two objects of its run-time still make
-#   kernel objects that they never release; the DLL links copies of them
-#   whose locks and index it releases at the unload
-#   (cmake/mingw-runtime-objects.cmake);
-# - zqwfmt, the tests and GoogleTest are built with the posix model, whose
-#   std::mutex and std::thread they use, and are loaded once per process.
-# The compilers below are the posix ones; ZQW_DLL_LAUNCHER swaps in the win32
-# driver for the DLL's targets (src/CMakeLists.txt).
+# Two thread models, two drivers: the DLL's targets (the plug-in, the module's
+# code and the code-page library it links) are compiled and linked by the
+# win32 model's driver, everything else (zqwfmt, the tests, GoogleTest) by the
+# posix one. Why, and what else the DLL does so that an unload keeps nothing:
+# src/module/runtime_objects_win32.cpp. CMake knows the posix driver as the
+# compiler; ZQW_DLL_LAUNCHER (set on the DLL's targets in src/CMakeLists.txt)
+# heads each of their compile and link lines with the driver that runs them
+# instead, so that the line says which one builds the DLL.
 set(CMAKE_C_COMPILER ${ZQW_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZQW_MINGW_TRIPLET}-g++-posix)
-set(ZQW_DLL_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/mingw-win32-thread-model.sh)
+set(ZQW_DLL_CXX_COMPILER ${ZQW_MINGW_TRIPLET}-g++-win32)
+set(ZQW_DLL_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/mingw-win32-thread-model.sh ${ZQW_DLL_CXX_COMPILER})
 set(CMAKE_RC_COMPILER ${ZQW_MINGW_TRIPLET}-windres)
 
 # Headers and libraries come from the cross tree only; programs from the host.

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Compiler and linker launcher of the Windows build, for the targets that make
-# up the DLL: runs the command it is given with the win32 thread model's driver
-# in place of the posix one ("i686-w64-mingw32-g++-posix" becomes
-# "i686-w64-mingw32-g++-win32"), the rest of the command unchanged. The
-# toolchain file says why the DLL needs that model.
+# Compiler and linker launcher of the Windows DLL's targets (see
+# cmake/mingw-w64.cmake): "mingw-win32-thread-model.sh DRIVER COMMAND..." runs
+# COMMAND with DRIVER, the win32 thread model's, in place of COMMAND's own
+# first word, the posix driver that CMake knows as the compiler. Why the DLL
+# needs that model: src/module/runtime_objects_win32.cpp.
 driver=$1
-shift
-exec "${driver%-posix}-win32" "$@"
+shift 2
+exec "$driver" "$@"

@@ -20,7 +20,6 @@
 #   from the `bundle` component, which a plain `cmake --install` leaves out.
 # GNUInstallDirs is included by the top-level CMakeLists.txt, before the
 # subdirectories whose install rules use its folders.
-set(ZQW_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/${PROJECT_NAME})
 set(ZQW_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 set(ZQW_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
 set(ZQW_USER_FILES ${PROJECT_SOURCE_DIR}/README.md ${ZQW_NOTICES})

@@ -33,10 +33,10 @@
 
 #include "ZQWFormattingAPI.h"
 #include "api/module_reset_for_fuzzing.h"
-#include "config/ini_reader.h"
 #include "plugin_call.h"
 #include "plugin_library.h"
 #include "staged_library.h"
+#include "support/find_ini_value.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ set -euo pipefail
 
 # install-deps.sh [linux]: "linux" leaves out the cross-builds and their emulators.
 linux_packages=(
-  cmake ninja-build g++ clang libclang-rt-dev lld tzdata
+  cmake ninja-build g++ clang clang-format libclang-rt-dev lld tzdata
   libgtest-dev googletest libbenchmark-dev valgrind man-db groff-base
   python3 python3-venv python3-build python3-setuptools python3-wheel python3-pytest mypy
 )

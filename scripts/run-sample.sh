@@ -7,9 +7,11 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh linux
 cmake --preset release >/dev/null
-cmake --build --preset release --target ZQWFormattingAPI zqwfmt
+cmake --build --preset release --target ZQWFormattingAPI zqwfmt zqw_third_party_notices
 rm -rf build/sample
-cmake --install build/release --prefix build/sample >/dev/null
+# The bundle's flat layout, as a host deploys it (a plain install puts zqwfmt
+# in bin/ and the plug-in under lib/).
+cmake --install build/release --prefix build/sample --component bundle >/dev/null
 
 sample() {
   echo "\$ zqwfmt $*"

@@ -17,8 +17,14 @@ run_preset() {
   ctest --preset "$preset"
 }
 
+# The C and C++ sources follow .clang-format.
+git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
+
 run_preset debug
 run_preset release
+# The main job of the README, on that build, so that it keeps working: it
+# stops where zqwfmt cannot run or refuses a sample it should convert.
+scripts/run-sample.sh
 # The Python package: its wheel, built twice and compared, installed in a
 # fresh virtual environment and tested there with pytest.
 scripts/python-test.sh

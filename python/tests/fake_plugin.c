@@ -24,12 +24,16 @@ static void take_back(char* buffer) {
   }
 }
 
-int32_t FakeOutstanding(void) { return outstanding; }
+int32_t FakeOutstanding(void) {
+  return outstanding;
+}
 
 static const char* const identifiers[] = {"FAILS", "NO_TEXT", "UNDECODABLE", "UNLISTED", "\x81"};
 #define IDENTIFIER_COUNT ((int32_t)(sizeof identifiers / sizeof identifiers[0]))
 
-int32_t GetNbFunction(void) { return IDENTIFIER_COUNT; }
+int32_t GetNbFunction(void) {
+  return IDENTIFIER_COUNT;
+}
 
 void GetFunctionIDList(char*** list, int32_t* count) {
   *list = malloc(IDENTIFIER_COUNT * sizeof(char*));
@@ -68,5 +72,7 @@ int32_t FunctionCall(const char* id, const char* input, char** output, int32_t* 
 }
 
 #ifndef FAKE_WITHOUT_FREE_DATA
-void FreeData(char** output) { take_back(*output); }
+void FreeData(char** output) {
+  take_back(*output);
+}
 #endif

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "config/module_paths.h"
 #include "formatters/date/date_error_label.h"
 #include "formatters/duration/duration_labels.h"
+#include "module/module_paths.h"
 #include "module_reset_for_fuzzing.h"
 
 namespace zqw {

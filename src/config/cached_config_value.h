@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "config.h"
-#include "fill_gate.h"
-#include "platform.h"
+#include "ini_file.h"
+#include "module/fill_gate.h"
 
 namespace zqw {
 
@@ -229,9 +229,8 @@ class CachedConfigValue {
   };
 
   // What an empty configured value gives. A static member rather than a
-  // static of a function: the run-time's guard of a function's static takes
-  // a lock of its own, which some Windows run-times make a kernel object for
-  // at every load and never close.
+  // static of a function, whose guard would keep a kernel object per load on
+  // Windows (module/runtime_objects_win32.cpp).
   static inline const Value kEmpty{};
 
   std::string_view section_;

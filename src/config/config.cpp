@@ -1,6 +1,7 @@
 #include "config.h"
 
-#include "module_paths.h"
+#include "ini_file.h"
+#include "module/module_paths.h"
 
 namespace zqw {
 

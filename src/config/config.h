@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ini_file.h"
 #include "ini_reader.h"
-#include "platform.h"
 
 namespace zqw {
 

@@ -550,11 +550,4 @@ void IniValueSearch::ChooseActiveQuestion() {
   }
 }
 
-std::optional<std::string> FindIniValue(std::string_view contents, std::string_view section,
-                                        std::string_view key) {
-  IniValueSearch search(section, key);
-  search.Feed(contents);
-  return search.Finish();
-}
-
 }  // namespace zqw

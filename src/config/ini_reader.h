@@ -115,9 +115,4 @@ class IniValueSearch {
   bool done_ = false;
 };
 
-// The value of `key` in `section` of an INI file whose bytes are `contents`,
-// or nullopt if the section or the key is missing: IniValueSearch fed at once.
-std::optional<std::string> FindIniValue(std::string_view contents, std::string_view section,
-                                        std::string_view key);
-
 }  // namespace zqw

@@ -1,15 +1,44 @@
-# The sources below the C boundary (the formatters, their kit, the
-# configuration) must not include anything of src/api: the boundary uses them,
-# never the other way round. Fails naming every include that points upwards.
-file(GLOB_RECURSE below_api ${SOURCE_DIR}/src/formatters/* ${SOURCE_DIR}/src/config/*)
+# The layers of src/, from the C boundary down: api, formatters, config (the
+# INI file), module (where the module lies and how it loads and unloads),
+# code_page (the conversions that zqwfmt shares, which include nothing). A
+# layer may include its own headers and those of the layers below it, never
+# one above: the boundary uses the formatters, which use the configuration,
+# which uses the module, never the other way round. Fails naming every include
+# that points upwards.
+set(layers api formatters config module code_page)
+list(LENGTH layers layer_count)
 set(upward_includes "")
-foreach(file IN LISTS below_api)
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*api/")
+foreach(rank RANGE 1 ${layer_count})
+  math(EXPR index "${rank} - 1")
+  list(GET layers ${index} layer)
+  # The layers above this one.
+  list(SUBLIST layers 0 ${index} above)
+  if(NOT above)
+    continue()
+  endif()
+  list(JOIN above "|" above_pattern)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/src/${layer}/*)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} includes
+         REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*(${above_pattern})/")
+    foreach(line IN LISTS includes)
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+      string(APPEND upward_includes "\n  ${name}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+# The hosts under tools/ see the plug-in as any host does, through the public
+# header, and share only the code-page library's header, never a path into
+# the plug-in's sources.
+file(GLOB_RECURSE host_files ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
+foreach(file IN LISTS host_files)
+  file(STRINGS ${file} includes
+       REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*(src|api|formatters|config|module|code_page)/")
   foreach(line IN LISTS includes)
     file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
     string(APPEND upward_includes "\n  ${name}: ${line}")
   endforeach()
 endforeach()
 if(NOT upward_includes STREQUAL "")
-  message(FATAL_ERROR "includes of src/api from below it:${upward_includes}")
+  message(FATAL_ERROR "includes of a layer above, or of the plug-in's sources from a host:${upward_includes}")
 endif()

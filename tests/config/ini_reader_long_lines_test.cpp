@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "config/ini_file.h"
 #include "config/ini_reader.h"
-#include "config/platform.h"
+#include "support/find_ini_value.h"
 
 namespace zqw {
 namespace {

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "config/ini_corpus.h"
-#include "config/windows_1252.h"
+#include "support/find_ini_value.h"
+#include "windows_1252.h"
 
 namespace zqw {
 namespace {

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "config/platform.h"
+#include "config/ini_file.h"
 #include "support/child_process_posix.h"
 #include "support/file_faults_posix.h"
 #include "support/staged_plugin.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "config/platform.h"
+#include "config/ini_file.h"
 #include "support/staged_plugin.h"
 
 namespace zqw {

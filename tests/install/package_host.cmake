@@ -87,9 +87,10 @@ if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
                       "[${expected_out}]\n${err}")
 endif()
 
-# The installed zqwfmt, given the installed plug-in, which reads the INI beside it.
+# The installed zqwfmt, which finds the installed plug-in by itself, and the
+# plug-in the INI beside it.
 execute_process(COMMAND ${EMULATOR} "${BINDIR}/zqwfmt${EXECUTABLE_SUFFIX}"
-                        --library "${plugin_dir}/${LIBRARY}" API_DATE_from_JJMMAA_BCD 051312 050312
+                        API_DATE_from_JJMMAA_BCD 051312 050312
                 WORKING_DIRECTORY "${prefix}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
 string(REPLACE "\r\n" "\n" out "${out}")

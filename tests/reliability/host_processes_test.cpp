@@ -64,6 +64,21 @@ std::future<CallResult> CallOnAnotherThread(const StagedPlugin& plugin, std::str
   });
 }
 
+// A first call (by default one that needs the label), on a thread of its own
+// whose read of the INI file is held until the test lets it go; returns once
+// the read is held.
+std::future<CallResult> StartHeldLabelRead(const StagedPlugin& plugin,
+                                           std::string_view id = kDateId,
+                                           std::string_view input = kOutOfRange) {
+  faults::WatchFile(plugin.iniPath());
+  auto reader = std::async(std::launch::async, [&plugin, id, input] {
+    faults::HoldReadsOfThisThread();
+    return host::CaptureCall(plugin.api(), id, input).result;
+  });
+  AwaitHeldRead();
+  return reader;
+}
+
 // The call's result, or a test failure if it has not come within patience;
 // held reads are let go first in that case, so that the call can end.
 CallResult Await(std::future<CallResult>& call) {
@@ -139,12 +154,7 @@ TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
   for (const HeldRead& held :
        {HeldRead{kDateId, kOutOfRange, "Date invalide"}, HeldRead{kMinSecId, "0077", "01:59"}}) {
     const StagedPlugin plugin(Ini("Date invalide"));
-    faults::WatchFile(plugin.iniPath());
-    auto reader = std::async(std::launch::async, [&plugin, held] {
-      faults::HoldReadsOfThisThread();
-      return host::CaptureCall(plugin.api(), held.id, held.input).result;
-    });
-    AwaitHeldRead();
+    auto reader = StartHeldLabelRead(plugin, held.id, held.input);
     std::vector<pid_t> children;
     for (int child = 0; child < 20; ++child) {
       children.push_back(ForkChild([&plugin, held] {
@@ -170,12 +180,7 @@ TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
 // label too wait for the one read rather than make their own.
 TEST(SlowIniRead, OfOneValueHoldsUpNoOtherAndIsMadeOnce) {
   const StagedPlugin plugin(Ini("Date invalide"));
-  faults::WatchFile(plugin.iniPath());
-  auto reader = std::async(std::launch::async, [&plugin] {
-    faults::HoldReadsOfThisThread();
-    return host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result;
-  });
-  AwaitHeldRead();
+  auto reader = StartHeldLabelRead(plugin);
   const std::size_t opensForTheLabel = faults::Opens();
 
   std::vector<std::future<CallResult>> sameValue;
@@ -245,12 +250,7 @@ TEST(DurationTemplates, TheFirstCallReadsTheIniOnceForAllThree) {
 // templates again.
 TEST(DurationTemplates, ThreadsThatAskAtOnceReadThemOnce) {
   const StagedPlugin plugin(Ini("Date invalide"));
-  faults::WatchFile(plugin.iniPath());
-  auto reader = std::async(std::launch::async, [&plugin] {
-    faults::HoldReadsOfThisThread();
-    return host::CaptureCall(plugin.api(), kMinSecId, "0077").result;
-  });
-  AwaitHeldRead();
+  auto reader = StartHeldLabelRead(plugin, kMinSecId, "0077");
   std::vector<std::future<CallResult>> others;
   for (int thread = 0; thread < 4; ++thread) {
     others.push_back(CallOnAnotherThread(plugin, thread % 2 == 0 ? kMinSecId : kElapsedTimeId,

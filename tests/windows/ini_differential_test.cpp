@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "config/ini_corpus.h"
-#include "config/ini_reader.h"
 #include "config/profile_string_win32.h"
+#include "support/find_ini_value.h"
 
 namespace zqw {
 namespace {

@@ -25,7 +25,7 @@ struct ColumnConversion {
 struct CommandLine {
   Action action = Action::kUsageError;
   std::string problem;                      // why it cannot run, with kUsageError
-  std::filesystem::path library;            // empty: the one beside the executable
+  std::filesystem::path library;            // empty: the default one (DefaultLibraryPath)
   std::string_view functionId;              // the ID operand; empty when every column names its own
   std::vector<std::string_view> arguments;  // the inputs, with kConvertArguments
   std::vector<std::string_view> logs;       // files to read, kStandardInput included

@@ -50,7 +50,8 @@ Converts values through the ZQWFormattingAPI plug-in, loaded as a host loads it.
   ID INPUT...         call the function ID on each INPUT in turn
   ID -                call the function ID on each line of standard input in turn
       --library PATH  load the plug-in from PATH; by default the ZQWFormattingAPI
-                      library beside zqwfmt is loaded
+                      library beside zqwfmt is loaded (installed: the one in
+                      ../lib/ZQWFormattingAPI/)
   -h, --help          print this help and exit
   --                  end of the options: every argument after it is an ID or
                       an INPUT, even one that begins with '-'
@@ -618,6 +619,22 @@ std::string UnknownFunction(const CommandLine& command, const host::IdentifierLi
   return {};
 }
 
+// The plug-in beside zqwfmt, as a bundle and a build folder place them, or
+// else the one of an install, where zqwfmt lies in bin/ and the plug-in in a
+// folder of its own under lib/; the one beside it, to be named in the error,
+// when neither is there.
+std::filesystem::path DefaultLibraryPath() {
+  const std::filesystem::path folder = host::ExecutableDirectory();
+  const std::filesystem::path beside = folder / host::LibraryFileName();
+  const std::filesystem::path installed =
+      folder / ZQW_INSTALLED_PLUGIN_DIR / host::LibraryFileName();
+  std::error_code error;
+  if (std::filesystem::exists(beside, error) || !std::filesystem::exists(installed, error)) {
+    return beside;
+  }
+  return installed;
+}
+
 int Run(const CommandLine& command, std::istream& in, std::ostream& out, Diagnostics& diagnostics,
         const StandardStreams& streams) {
   if (command.action == Action::kHelp) {
@@ -629,11 +646,10 @@ int Run(const CommandLine& command, std::istream& in, std::ostream& out, Diagnos
     diagnostics.Line(kUsageHint);
     return kCannotRun;
   }
-  // The library the command line names, or the one beside the executable as
-  // a host installation places it; throws if it cannot be loaded.
-  const std::filesystem::path path = command.library.empty()
-                                         ? host::ExecutableDirectory() / host::LibraryFileName()
-                                         : command.library;
+  // The library the command line names, or the default one; throws if it
+  // cannot be loaded.
+  const std::filesystem::path path =
+      command.library.empty() ? DefaultLibraryPath() : command.library;
   const host::PluginLibrary plugin(path);
   if (command.action == Action::kVersion) return PrintVersions(plugin, path, out);
   const host::IdentifierList list = host::FetchIdentifierList(plugin.api());

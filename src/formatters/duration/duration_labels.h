@@ -27,21 +27,12 @@ static_assert(IsPlaceholder(kYearsPlaceholder) && IsPlaceholder(kDaysPlaceholder
 
 // The placeholders each function fills, in the order it fills them; a
 // placeholder left out stays as it stands in that function's output.
-inline constexpr std::array kElapsedTimePlaceholders{
-    PlaceholderSlot{kYearsPlaceholder},   PlaceholderSlot{kDaysPlaceholder},
-    PlaceholderSlot{kHoursPlaceholder},   PlaceholderSlot{kMinutesPlaceholder},
-    PlaceholderSlot{kSecondsPlaceholder},
-};
-inline constexpr std::array kDayTimePlaceholders{
-    PlaceholderSlot{kDaysPlaceholder},
-    PlaceholderSlot{kHoursPlaceholder},
-    PlaceholderSlot{kMinutesPlaceholder},
-    PlaceholderSlot{kSecondsPlaceholder},
-};
-inline constexpr std::array kMinSecPlaceholders{
-    PlaceholderSlot{kMinutesPlaceholder},
-    PlaceholderSlot{kSecondsPlaceholder},
-};
+inline constexpr std::array kElapsedTimePlaceholders{kYearsPlaceholder, kDaysPlaceholder,
+                                                     kHoursPlaceholder, kMinutesPlaceholder,
+                                                     kSecondsPlaceholder};
+inline constexpr std::array kDayTimePlaceholders{kDaysPlaceholder, kHoursPlaceholder,
+                                                 kMinutesPlaceholder, kSecondsPlaceholder};
+inline constexpr std::array kMinSecPlaceholders{kMinutesPlaceholder, kSecondsPlaceholder};
 
 using ElapsedTimeTemplate = PreparedTemplate<kElapsedTimePlaceholders.size()>;
 using DayTimeTemplate = PreparedTemplate<kDayTimePlaceholders.size()>;

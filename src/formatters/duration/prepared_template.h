@@ -22,11 +22,6 @@ struct PlaceholderValue {
   std::size_t minWidth = 1;
 };
 
-// A placeholder that a function fills.
-struct PlaceholderSlot {
-  std::string_view placeholder;
-};
-
 // A placeholder must be found only where the template's own text holds it,
 // never in the digits that an earlier value put in.
 constexpr bool IsPlaceholder(std::string_view text) {
@@ -48,17 +43,17 @@ constexpr bool IsPlaceholder(std::string_view text) {
 template <std::size_t N>
 class PreparedTemplate {
  public:
-  using Slots = std::array<PlaceholderSlot, N>;
+  using Placeholders = std::array<std::string_view, N>;
   using Values = std::array<PlaceholderValue, N>;
 
   // The empty template: it renders as the empty text.
   PreparedTemplate() = default;
 
-  // `slots` in the order in which their placeholders are filled; each
-  // placeholder IsPlaceholder.
-  PreparedTemplate(std::string text, const Slots& slots) : text_(std::move(text)) {
+  // `placeholders` in the order in which they are filled; each one
+  // IsPlaceholder.
+  PreparedTemplate(std::string text, const Placeholders& placeholders) : text_(std::move(text)) {
     if (!text_.empty()) pieces_.push_back(Piece::Stretch(0, text_.size()));
-    for (std::size_t rank = 0; rank < N; ++rank) ReplaceFirst(slots[rank].placeholder, rank);
+    for (std::size_t rank = 0; rank < N; ++rank) ReplaceFirst(placeholders[rank], rank);
     for (const Piece& piece : pieces_) {
       if (!piece.IsValue()) stretchesLength_ += piece.length;
     }

@@ -38,7 +38,6 @@ inline constexpr auto kDigitPairs = [] {
 
 }  // namespace decimal_detail
 
-// How many digits `value` has in decimal.
 constexpr std::size_t DecimalLength(std::uint32_t value) {
   std::size_t length = 1;
   while (value >= decimal_detail::kPowersOfTen[length]) ++length;

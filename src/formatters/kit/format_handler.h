@@ -61,7 +61,6 @@ inline Status Refuse(ErrorCode& error, ErrorCode reason) {
   return Status::kFailure;
 }
 
-// Ends a successful call.
 inline Status Succeed(ErrorCode& error) {
   error = ErrorCode::kNone;
   return Status::kOk;

@@ -24,10 +24,10 @@ std::string DecimalText(PlaceholderValue value) {
 }
 
 template <std::size_t N>
-std::string FillByReplacing(std::string text, const std::array<PlaceholderSlot, N>& slots,
+std::string FillByReplacing(std::string text, const std::array<std::string_view, N>& placeholders,
                             const std::array<PlaceholderValue, N>& values) {
   for (std::size_t rank = 0; rank < N; ++rank) {
-    const std::string_view placeholder = slots[rank].placeholder;
+    const std::string_view placeholder = placeholders[rank];
     const std::size_t at = text.find(placeholder);
     if (at != std::string::npos) text.replace(at, placeholder.size(), DecimalText(values[rank]));
   }
@@ -75,14 +75,14 @@ class RandomTemplates {
 };
 
 template <std::size_t N>
-void ExpectSameAsReplacing(const std::array<PlaceholderSlot, N>& slots) {
+void ExpectSameAsReplacing(const std::array<std::string_view, N>& placeholders) {
   RandomTemplates random;
   for (int i = 0; i < 20000; ++i) {
     const std::string text = random.Template();
-    const PreparedTemplate<N> prepared(text, slots);
+    const PreparedTemplate<N> prepared(text, placeholders);
     for (int j = 0; j < 3; ++j) {
       const auto values = random.Values<N>();
-      ASSERT_EQ(Rendered(prepared, values), FillByReplacing(text, slots, values))
+      ASSERT_EQ(Rendered(prepared, values), FillByReplacing(text, placeholders, values))
           << "template \"" << text << "\"";
     }
   }

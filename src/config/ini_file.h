@@ -1,7 +1,7 @@
 #pragma once
 
-// The few things the configuration needs from the operating system, one
-// implementation file per platform (platform_posix.cpp, platform_win32.cpp).
+// The INI file as the operating system lets it be read, one implementation
+// file per platform (ini_file_posix.cpp, ini_file_win32.cpp).
 
 #include <array>
 #include <cstddef>
@@ -16,20 +16,10 @@
 
 namespace zqw::platform {
 
-// Designates a loaded module: on Windows its HMODULE, elsewhere any address
-// inside it. A null handle designates this module itself.
-using ModuleHandle = const void*;
-
-// The module's full path, as the loader resolved it (absolute, whatever path
-// the host loaded it by, and never cut short), or nullopt if the platform
-// cannot tell. On Windows it is the loader's wide-character path in UTF-8,
-// without the long-path prefix "\\?\" before a drive path.
-std::optional<std::string> ModuleFileName(ModuleHandle module);
-
 // The value of `key` in `section` of the INI file at `path`, whole, or
 // `defaultValue` when no file, section or key of those names exists, or when
 // what lies at `path` cannot be read as an INI file. `path` is a full path as
-// ModuleFileName gives it (UTF-8 on Windows, where any length is taken); the
+// the module's own is kept (UTF-8 on Windows, where any length is taken); the
 // other texts and the value are in the ANSI code page. Throws
 // TransientReadFailure (config.h) when the file could not be read for a
 // reason that may pass, and std::bad_alloc when memory runs out, so that the

@@ -1,8 +1,6 @@
-// The platform layer where there is no Windows: the module's path from the
-// dynamic loader, the INI file read once, in blocks, by the module's own
-// reader, and the attach notification from the loader's constructors.
+// The INI file where there is no Windows: read once, in blocks, by the
+// module's own reader.
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -10,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,21 +18,11 @@
 #include <vector>
 
 #include "config.h"
+#include "ini_file.h"
 #include "ini_reader.h"
-#include "module_paths.h"
-#include "platform.h"
 
 namespace zqw::platform {
 namespace {
-
-// An object inside this module, to ask the loader which file holds it.
-const char kModuleAnchor = 0;
-
-// The folder the process was in when the loader mapped the module, against
-// which the loader resolved a relative library path. Taken at load into room
-// of its own, which needs no memory that could run out; empty if the folder
-// could not be had.
-char folderAtLoad[PATH_MAX];
 
 // Conditions that say nothing about the INI file but that the process lacks
 // something now, or that the device failed this time: the call that needs
@@ -136,34 +123,7 @@ std::vector<std::optional<std::string>> SearchFile(int descriptor,
   return search.FinishAll();
 }
 
-// The loader runs this when the library is loaded, after its static objects
-// are built and before the host can call it, and while the current folder
-// is still the one a relative library path was given against.
-[[gnu::constructor]] void AttachToProcess() {
-  if (::getcwd(folderAtLoad, sizeof folderAtLoad) == nullptr) folderAtLoad[0] = '\0';
-  try {
-    ObtainModulePaths(&kModuleAnchor);
-  } catch (...) {
-    // Out of memory at load: the first configuration read fills them instead,
-    // from the loader's record and the folder taken above.
-  }
-}
-
 }  // namespace
-
-std::optional<std::string> ModuleFileName(ModuleHandle module) {
-  Dl_info info{};
-  if (dladdr(module != nullptr ? module : &kModuleAnchor, &info) == 0 ||
-      info.dli_fname == nullptr || *info.dli_fname == '\0') {
-    return std::nullopt;
-  }
-  // The path stays as the loader resolved it: collapsing "link/.." by its
-  // letters would name another folder when link is a symbolic link.
-  const std::string_view loaderPath = info.dli_fname;
-  if (loaderPath.starts_with('/')) return std::string(loaderPath);
-  if (folderAtLoad[0] != '/') return std::nullopt;
-  return std::string(folderAtLoad) + '/' + std::string(loaderPath);
-}
 
 std::vector<std::string> ReadProfileValues(const std::string& path,
                                            std::span<const IniQuestion> questions,

@@ -1,4 +1,4 @@
-#include "config/module_paths.h"
+#include "module/module_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform.h"
+#include "module_handle.h"
 
 namespace zqw {
 
@@ -22,7 +22,6 @@ struct ModulePaths {
 // "/dir/file.so" elsewhere.
 enum class PathStyle { kWindows, kPosix };
 
-// This platform's path style.
 #if defined(_WIN32)
 inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
 #else

@@ -1,4 +1,6 @@
-// The module's full path as the Windows platform layer reads it.
+// The module's full path as the Windows loader gives it.
+
+#include "module/module_file_name.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -6,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "config/platform.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "fill_gate.h"
+#include "module_file_name.h"
 
 namespace zqw {
 namespace {
@@ -25,9 +26,8 @@ bool IsRootedPath(std::string_view path, PathStyle style) {
 // The module's paths, filled by the first request that succeeds and released
 // at unload. Empty before any constructor or the attach notification runs
 // (constant initialisation), so that no constructor can overwrite a filled
-// record. Not a static of ObtainModulePaths: the run-time's guard of a
-// function's static takes a lock of its own, which some Windows run-times
-// make a kernel object for at every load and never close. The record is
+// record. Not a static of ObtainModulePaths, whose guard would keep a kernel
+// object per load on Windows (runtime_objects_win32.cpp). The record is
 // built whole before it is published, so a child forked while its parent
 // built one finds none, and fills its own.
 class FilledModulePaths {

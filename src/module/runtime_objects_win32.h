@@ -4,7 +4,7 @@ namespace zqw::platform {
 
 // Closes the locks and frees the thread-local storage indexes that GCC's
 // run-time made in this load of the DLL and would otherwise keep after the
-// unload (see the source file). Only at the unload: after it, the run-time
+// unload (the source file says why). Only at the unload: after it, the run-time
 // must not make or take them again.
 void ReleaseRuntimeObjects() noexcept;
 

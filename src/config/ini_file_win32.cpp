@@ -1,20 +1,17 @@
-// The platform layer on Windows: the module's path from the loader, the INI
-// file read by the system's own reader (which copies into the caller's buffer,
-// so a long value is asked for again with a larger one), and the attach
-// notification.
+// The INI file on Windows, read by the system's own reader (which copies into
+// the caller's buffer, so a long value is asked for again with a larger one).
 //
-// Both go through the system's wide-character functions: the narrow ones
+// The file is named to the system's wide-character functions: the narrow ones
 // cannot name a folder whose name holds characters outside the ANSI code page
 // (a Japanese folder on a Western Windows) or whose path is longer than
-// MAX_PATH, and would leave the module with its defaults there. The module's
-// path is kept in UTF-8, which names every such folder and leaves the
-// separators and periods that the paths are derived from as they are.
+// MAX_PATH, and would leave the module with its defaults there. The INI
+// file's path comes in UTF-8, as the module's own path is kept.
 
 #include <windows.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,34 +20,19 @@
 #include <vector>
 
 #include "config.h"
-#include "module_paths.h"
-#include "platform.h"
+#include "ini_file.h"
+#include "module/long_path_win32.h"
 #include "profile_string_win32.h"
-#include "runtime_objects_win32.h"
-
-// The linker places this at the start of the module that it links: its
-// address is the module's own handle, in the DLL as in an executable.
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace zqw::platform {
 namespace {
 
-// Room for the usual path; a longer one is read again with more.
-constexpr std::size_t kFirstPathBufferSize = 1024;
-
-// The prefix that lets a wide-character file function take a path longer
-// than MAX_PATH; it turns off the system's tidying of the path, which a path
-// from the loader does not need.
-constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
-
-// A value of up to 254 characters is read in one pass.
+// A value of up to 254 characters is read in one pass; each further pass
+// doubles the room, up to the largest that the reader's count can hold.
 constexpr std::uint32_t kFirstValueBufferSize = 256;
-constexpr std::uint32_t kMaxValuePasses = 16777215;
-
-HMODULE ToModule(ModuleHandle module) {
-  if (module == nullptr) return reinterpret_cast<HMODULE>(&__ImageBase);
-  return static_cast<HMODULE>(const_cast<void*>(module));
-}
+constexpr std::uint32_t kLastValueBufferSize = std::uint32_t{1} << 31;
+static_assert(std::has_single_bit(kFirstValueBufferSize) &&
+              kFirstValueBufferSize <= kLastValueBufferSize);
 
 // `text` in code page `codePage` as UTF-16. Bytes that make no character of
 // the code page become U+FFFD; nothing fails.
@@ -61,45 +43,6 @@ std::wstring ToWide(std::string_view text, UINT codePage) {
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(codePage, 0, text.data(), sourceLength, wide.data(), length);
   return wide;
-}
-
-// `text` in UTF-8, or nullopt if it holds a lone surrogate, which no UTF-8
-// text can stand for (and which would then name another file).
-std::optional<std::string> ToUtf8(std::wstring_view text) {
-  if (text.empty()) return std::string();
-  const int sourceLength = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), sourceLength,
-                                         nullptr, 0, nullptr, nullptr);
-  if (length == 0) return std::nullopt;
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), sourceLength, utf8.data(), length,
-                      nullptr, nullptr);
-  return utf8;
-}
-
-// The module's path as the loader gives it, grown past any buffer.
-std::optional<std::wstring> WideModuleFileName(HMODULE module) {
-  std::wstring path(kFirstPathBufferSize, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return std::nullopt;
-    // A path that fills the whole buffer was cut to it: read it again whole.
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-// A module loaded by the long form of its path may be named by it: the drive
-// path behind the prefix is the module's path ("\\?\UNC\..." is a network
-// path, which stays as it is and is not taken).
-std::wstring WithoutLongPathPrefix(std::wstring path) {
-  if (path.starts_with(kLongPathPrefix) && path.find(L':') == kLongPathPrefix.size() + 1) {
-    path.erase(0, kLongPathPrefix.size());
-  }
-  return path;
 }
 
 // The wide form of a UTF-8 file path, for the system's INI reader. That
@@ -152,12 +95,6 @@ std::uint64_t Join(DWORD high, DWORD low) {
 
 }  // namespace
 
-std::optional<std::string> ModuleFileName(ModuleHandle module) {
-  const std::optional<std::wstring> path = WideModuleFileName(ToModule(module));
-  if (!path) return std::nullopt;
-  return ToUtf8(WithoutLongPathPrefix(*path));
-}
-
 std::uint32_t CopyProfileString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t size, const char* path) {
   if (size == 0) return 0;
@@ -195,8 +132,7 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
   const std::string sectionText(section);
   const std::string keyText(key);
   const std::string defaultText(defaultValue);
-  std::uint32_t size = kFirstValueBufferSize;
-  for (std::uint32_t pass = 0; pass < kMaxValuePasses; ++pass) {
+  for (std::uint32_t size = kFirstValueBufferSize;; size *= 2) {
     const auto buffer = std::make_unique<char[]>(size);
     const std::uint32_t copied =
         CopyProfileString(sectionText.c_str(), keyText.c_str(), defaultText.c_str(), buffer.get(),
@@ -205,10 +141,9 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
     // one character shorter still (its closing quote takes the last place):
     // only a result shorter than both is known to be whole.
     if (copied + 2 < size) return std::string(buffer.get(), copied);
-    if (size > std::numeric_limits<std::uint32_t>::max() / 2) break;
-    size *= 2;
+    // Not whole in the largest room either (the 24th pass): the default.
+    if (size == kLastValueBufferSize) return defaultText;
   }
-  return defaultText;
 }
 
 std::vector<std::string> ReadProfileValues(const std::string& path,
@@ -234,36 +169,3 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
 }
 
 }  // namespace zqw::platform
-
-// The C++ run-time's release of the reserve it keeps for throwing exceptions
-// when memory runs out (libstdc++ declares it in no header). The reserve is
-// taken from the C run-time's heap, which outlives the module, when the module
-// is loaded.
-namespace __gnu_cxx {
-void __freeres() noexcept;
-}
-
-// The loader calls this once the module's static objects are built and before
-// the host can call an export: the module learns where it lies, with its own
-// handle. When the host unloads the module, the run-time's exception reserve
-// goes back to the heap and its kernel objects are released, which would
-// otherwise be kept after every unload; at process exit there is nothing to
-// give back. Thread notifications need nothing.
-//
-// At the unload the loader has already run the thread-local storage's
-// clean-up for this thread, and no other thread is in the module; what the
-// run-time still does afterwards (the frame registry's release) takes its
-// lock with no one else holding it, which never waits on the semaphore.
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    try {
-      zqw::ObtainModulePaths(module);
-    } catch (...) {
-      // Out of memory at load: the first configuration read fills them instead.
-    }
-  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-    __gnu_cxx::__freeres();
-    zqw::platform::ReleaseRuntimeObjects();
-  }
-  return TRUE;
-}
