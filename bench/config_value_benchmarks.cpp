@@ -1,12 +1,16 @@
 // What a call costs while the INI file is what decides it: a date out of
 // range with its label configured (read once, then kept) against one whose
 // label is configured empty (looked for again while the file may change),
-// both with the label's line at the end of an INI file of 1 MiB.
+// both with the label's line at the end of an INI file of 1 MiB; and the
+// first call of a module just loaded beside such a file, a duration call
+// (which reads three templates, two of whose sections are missing) against
+// a date call (one label, one pass over the file).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +28,12 @@ std::string LargeIni(std::string_view label) {
   const std::string comment = std::string(63, ';') + '\n';
   while (ini.size() + comment.size() <= kIniSize) ini += comment;
   return ini + "Date.ErrorLabel=" + std::string(label) + "\n";
+}
+
+// The same with only the last duration template after the comments.
+std::string LargeIniOfOneTemplate() {
+  std::string ini = LargeIni("Date invalide");
+  return ini + "[API_MIN_SEC_2OCTETS]\nLabel=$MINUTES$:$SECONDS$\n";
 }
 
 void CallOutOfRangeDates(benchmark::State& state, std::string_view label) {
@@ -57,6 +67,45 @@ void BM_LabelConfiguredEmpty(benchmark::State& state) {
   CallOutOfRangeDates(state, "");
 }
 BENCHMARK(BM_LabelConfiguredEmpty);
+
+// Each iteration loads a fresh module (untimed) and times its first call.
+void TimeFirstCalls(benchmark::State& state, const char* id, const char* input,
+                    std::string_view expected) {
+  try {
+    const std::string ini = LargeIniOfOneTemplate();
+    for (auto _ : state) {
+      state.PauseTiming();
+      auto plugin = std::make_unique<host::StagedLibrary>(ini);
+      const host::PluginApi& api = plugin->api();
+      state.ResumeTiming();
+      char* output = nullptr;
+      std::int32_t error = 0;
+      benchmark::DoNotOptimize(api.functionCall(id, input, &output, &error));
+      state.PauseTiming();
+      const bool right = output != nullptr && std::string_view(output) == expected;
+      api.freeData(&output);
+      plugin.reset();
+      state.ResumeTiming();
+      if (!right) {
+        state.SkipWithError("the first call does not give the configured text");
+        return;
+      }
+    }
+    state.SetItemsProcessed(state.iterations());
+  } catch (const std::exception& failure) {
+    state.SkipWithError(failure.what());
+  }
+}
+
+void BM_FirstDurationCall(benchmark::State& state) {
+  TimeFirstCalls(state, "API_MIN_SEC_2OCTETS", "0077", "01:59");
+}
+BENCHMARK(BM_FirstDurationCall)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstDateLabelCall(benchmark::State& state) {
+  TimeFirstCalls(state, "API_DATE_from_JJMMAA_BCD", "320312", "Date invalide");
+}
+BENCHMARK(BM_FirstDateLabelCall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zqw::bench

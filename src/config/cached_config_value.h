@@ -7,8 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "config.h"
 #include "ini_file.h"
@@ -62,6 +66,12 @@ class EmptyValueSource {
   std::atomic<std::uint64_t> words_[std::tuple_size_v<decltype(platform::FileIdentity::words)>]{};
 };
 
+template <typename Value>
+class CachedConfigValue;
+
+template <typename... Values>
+std::tuple<const Values*...> FillTogether(CachedConfigValue<Values>&... values);
+
 // A value of the INI file that the module reads on first use and then keeps
 // until it is unloaded. A value configured empty is not kept: it is read
 // again at a later use if the file may have changed since (its identity
@@ -92,9 +102,12 @@ class CachedConfigValue {
   // kept, and the next use reads again. Throws std::bad_alloc when memory
   // runs out.
   const Value* Load() {
-    if (const Value* kept = kept_.load(std::memory_order_acquire)) return kept;
+    if (const Value* kept = Kept()) return kept;
     return LoadUnkept();
   }
+
+  // The value if it is kept, else null.
+  const Value* Kept() const { return kept_.load(std::memory_order_acquire); }
 
 #if defined(ZQW_FUZZ_MODULE_RESET)
   // The fuzz build's only: back to the value of a module just loaded, never
@@ -136,6 +149,12 @@ class CachedConfigValue {
     } catch (const TransientReadFailure&) {
       return nullptr;
     }
+    return Publish(std::move(text), source);
+  }
+
+  // With the turn held: keeps the text read from the file of identity
+  // `source`, or records that file if the text is empty.
+  const Value* Publish(std::string text, const std::optional<platform::FileIdentity>& source) {
     if (text.empty()) {
       emptySource_.Record(source);
       return &kEmpty;
@@ -144,6 +163,70 @@ class CachedConfigValue {
     kept_.store(value.get(), std::memory_order_release);
     return value.release();
   }
+
+  template <typename... Values>
+  friend std::tuple<const Values*...> FillTogether(CachedConfigValue<Values>&... values);
+
+  // The value's part in a fill of several values that one call needs at
+  // once (FillTogether).
+  class JointTurn {
+   public:
+    // Settles the value without a read where it can: kept, or configured
+    // empty in the file of identity `now`. Otherwise it joins the read if its
+    // turn is free; if not, or if another thread read it meanwhile, it is
+    // left to its own Load.
+    JointTurn(CachedConfigValue& value, const std::optional<platform::FileIdentity>& now)
+        : value_(value) {
+      if ((outcome_ = value.Kept()) != nullptr) return;
+      const std::uint32_t version = value.emptySource_.Version();
+      if (now && value.emptySource_.Matches(*now, version)) {
+        outcome_ = &kEmpty;
+        return;
+      }
+      turn_ = std::unique_lock(value.gate_, std::try_to_lock);
+      if (!turn_.owns_lock()) {
+        state_ = State::kLeft;
+      } else if ((outcome_ = value.Kept()) != nullptr) {
+        turn_.unlock();
+      } else if (value.emptySource_.Version() != version) {
+        turn_.unlock();
+        state_ = State::kLeft;
+      } else {
+        state_ = State::kJoined;
+      }
+    }
+
+    bool Joined() const { return state_ == State::kJoined; }
+    IniQuestion Question() const { return {value_.section_, value_.key_}; }
+
+    // Ends a joined turn with the text read from the file of identity
+    // `source`, or with nothing, for a transient failure.
+    void Publish(std::string text, const std::optional<platform::FileIdentity>& source) {
+      outcome_ = value_.Publish(std::move(text), source);
+      End();
+    }
+    void Fail() {
+      outcome_ = nullptr;
+      End();
+    }
+
+    // As Load gives it; a value left may wait for another thread's fill, so
+    // this is asked only once every turn of the joint read has ended.
+    const Value* Outcome() const { return state_ == State::kLeft ? value_.Load() : outcome_; }
+
+   private:
+    enum class State { kSettled, kJoined, kLeft };
+
+    void End() {
+      turn_.unlock();
+      state_ = State::kSettled;
+    }
+
+    CachedConfigValue& value_;
+    State state_ = State::kSettled;
+    const Value* outcome_ = nullptr;
+    std::unique_lock<platform::FillGate> turn_;
+  };
 
   // What an empty configured value gives. A static member rather than a
   // static of a function, whose guard would keep a kernel object per load on
@@ -157,5 +240,41 @@ class CachedConfigValue {
   platform::FillGate gate_;
   EmptyValueSource emptySource_;
 };
+
+// Fills several values that one call needs at once, each as its own Load
+// would: of those that are neither kept nor known to be empty still, the
+// ones that no other thread is filling are read together, in one pass over
+// the file where the module reads it itself, and each is published behind
+// its own gate; the others are loaded one by one once those gates are open
+// again, so that no thread waits for a turn while it holds one. Out of line
+// and apart: it runs only while a value is not kept, which a caller tests
+// first with Kept().
+template <typename... Values>
+[[gnu::noinline, gnu::cold]] std::tuple<const Values*...> FillTogether(
+    CachedConfigValue<Values>&... values) {
+  // One look at the file for every value: whether an empty one is still
+  // empty, and, taken before reading, the identity of what is read.
+  const std::optional<platform::FileIdentity> now = IdentifyConfigFile();
+  std::tuple<typename CachedConfigValue<Values>::JointTurn...> turns{
+      typename CachedConfigValue<Values>::JointTurn(values, now)...};
+  std::apply(
+      [&now](auto&... turn) {
+        std::array<IniQuestion, sizeof...(Values)> questions;
+        std::size_t asked = 0;
+        ((turn.Joined() ? void(questions[asked++] = turn.Question()) : void()), ...);
+        if (asked == 0) return;
+        std::vector<std::string> texts;
+        try {
+          texts = ReadConfigStrings(std::span(questions.data(), asked), kUndefinedLabel);
+        } catch (const TransientReadFailure&) {
+          ((turn.Joined() ? turn.Fail() : void()), ...);
+          return;
+        }
+        std::size_t next = 0;
+        ((turn.Joined() ? turn.Publish(std::move(texts[next++]), now) : void()), ...);
+      },
+      turns);
+  return std::apply([](const auto&... turn) { return std::tuple{turn.Outcome()...}; }, turns);
+}
 
 }  // namespace zqw

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ini_file.h"
+#include "ini_reader.h"
 
 namespace zqw {
 
@@ -26,6 +29,12 @@ struct TransientReadFailure {};
 // above, and std::bad_alloc when memory runs out.
 std::string ReadConfigString(std::string_view section, std::string_view key,
                              std::string_view defaultValue);
+
+// ReadConfigString of several values read together, in the order asked; one
+// pass over the file for all of them where the module reads it itself. Throws
+// as ReadConfigString does, for all of them at once.
+std::vector<std::string> ReadConfigStrings(std::span<const IniQuestion> questions,
+                                           std::string_view defaultValue);
 
 // The identity of the INI file beside the module as it is now, or nullopt if
 // there is none to read or its identity cannot be had.

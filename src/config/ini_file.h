@@ -7,8 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ini_reader.h"
 
 namespace zqw::platform {
 
@@ -22,6 +26,13 @@ namespace zqw::platform {
 // caller keeps nothing and a later call reads again.
 std::string ReadProfileValue(const std::string& path, std::string_view section,
                              std::string_view key, std::string_view defaultValue);
+
+// ReadProfileValue of each question, in the order asked, and as one: a
+// transient failure fails them all. Where the module reads the file itself,
+// in one pass for all of them; through the system's reader, one by one.
+std::vector<std::string> ReadProfileValues(const std::string& path,
+                                           std::span<const IniQuestion> questions,
+                                           std::string_view defaultValue);
 
 // What tells whether a file may have changed since it was last looked at:
 // its size and times, and its device and inode where the platform has them.

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config.h"
 #include "ini_file.h"
@@ -31,10 +33,12 @@ bool IsTransient(int error) {
          error == EAGAIN || error == EIO;
 }
 
-// The default, unless `error` is transient, which fails the read.
-std::string DefaultUnlessTransient(int error, std::string_view defaultValue) {
+// The default in place of every value asked, unless `error` is transient,
+// which fails the read.
+std::vector<std::string> DefaultsUnlessTransient(int error, std::size_t count,
+                                                 std::string_view defaultValue) {
   if (IsTransient(error)) throw TransientReadFailure();
-  return std::string(defaultValue);
+  return std::vector<std::string>(count, std::string(defaultValue));
 }
 
 // The reading's open, read and close are the only cancellation points in the
@@ -93,14 +97,14 @@ ssize_t ReadSome(int descriptor, char* buffer, std::size_t size) {
   return count;
 }
 
-// The value of `key` in `section` of the open file, or nullopt for its
-// default. Only the first kIniReadLimit bytes are searched, whatever the size
-// that fstat gives (a /proc file says 0, and a file may grow while it is
-// read): one byte more tells a file that goes on undecided past them from one
-// that ends there.
-std::optional<std::string> SearchFile(int descriptor, std::string_view section,
-                                      std::string_view key) {
-  IniValueSearch search(section, key);
+// The value of each question in the open file, or nullopt for its default.
+// Only the first kIniReadLimit bytes are searched, whatever the size that
+// fstat gives (a /proc file says 0, and a file may grow while it is read):
+// one byte more tells a file that goes on undecided past them from one that
+// ends there.
+std::vector<std::optional<std::string>> SearchFile(int descriptor,
+                                                   std::span<const IniQuestion> questions) {
+  IniValueSearch search(questions);
   const auto block = std::make_unique_for_overwrite<char[]>(kIniReadBlockSize);
   std::uint64_t left = kIniReadLimit;
   for (;;) {
@@ -109,30 +113,43 @@ std::optional<std::string> SearchFile(int descriptor, std::string_view section,
     const ssize_t count = ReadSome(descriptor, block.get(), wanted);
     if (count < 0) {
       if (IsTransient(errno)) throw TransientReadFailure();
-      return std::nullopt;
+      return search.DecidedAnswers();
     }
     if (count == 0) break;
-    if (left == 0) return std::nullopt;
+    if (left == 0) return search.DecidedAnswers();
     left -= static_cast<std::uint64_t>(count);
     if (search.Feed(std::string_view(block.get(), static_cast<std::size_t>(count)))) break;
   }
-  return search.Finish();
+  return search.FinishAll();
 }
 
 }  // namespace
 
-std::string ReadProfileValue(const std::string& path, std::string_view section,
-                             std::string_view key, std::string_view defaultValue) {
+std::vector<std::string> ReadProfileValues(const std::string& path,
+                                           std::span<const IniQuestion> questions,
+                                           std::string_view defaultValue) {
   const CancellationDeferred cancellationDeferred;
   // What is checked is what was opened, never the name before opening it: a
   // name swapped in between cannot slip a pipe or a device past the check.
   const FileDescriptor file(OpenWithoutWaiting(path.c_str()));
-  if (file.get() < 0) return DefaultUnlessTransient(errno, defaultValue);
+  if (file.get() < 0) return DefaultsUnlessTransient(errno, questions.size(), defaultValue);
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return DefaultUnlessTransient(errno, defaultValue);
-  if (!S_ISREG(status.st_mode)) return std::string(defaultValue);
-  std::optional<std::string> value = SearchFile(file.get(), section, key);
-  return value ? std::move(*value) : std::string(defaultValue);
+  if (::fstat(file.get(), &status) != 0) {
+    return DefaultsUnlessTransient(errno, questions.size(), defaultValue);
+  }
+  if (!S_ISREG(status.st_mode)) return DefaultsUnlessTransient(0, questions.size(), defaultValue);
+  std::vector<std::string> values;
+  values.reserve(questions.size());
+  for (std::optional<std::string>& found : SearchFile(file.get(), questions)) {
+    values.push_back(found ? std::move(*found) : std::string(defaultValue));
+  }
+  return values;
+}
+
+std::string ReadProfileValue(const std::string& path, std::string_view section,
+                             std::string_view key, std::string_view defaultValue) {
+  const IniQuestion question{section, key};
+  return std::move(ReadProfileValues(path, {&question, 1}, defaultValue).front());
 }
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {

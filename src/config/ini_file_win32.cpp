@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "config.h"
 #include "ini_file.h"
@@ -142,6 +144,17 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
     // Not whole in the largest room either (the 24th pass): the default.
     if (size == kLastValueBufferSize) return defaultText;
   }
+}
+
+std::vector<std::string> ReadProfileValues(const std::string& path,
+                                           std::span<const IniQuestion> questions,
+                                           std::string_view defaultValue) {
+  std::vector<std::string> values;
+  values.reserve(questions.size());
+  for (const IniQuestion& question : questions) {
+    values.push_back(ReadProfileValue(path, question.section, question.key, defaultValue));
+  }
+  return values;
 }
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {

@@ -17,10 +17,13 @@
 #include "ini_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "windows_1252.h"
 
@@ -262,12 +265,38 @@ std::string ToAnsi(std::u16string_view value) {
 }  // namespace
 
 IniValueSearch::IniValueSearch(std::string_view section, std::string_view key)
-    : section_(TrimBlanks(section)),
-      key_(TrimBlanks(key)),
-      wideSection_(Widen(section_)),
-      wideKey_(Widen(key_)),
-      // The lines before the first header form a section without a name.
-      inWantedSection_(section_.empty()) {}
+    : IniValueSearch(std::array{IniQuestion{section, key}}) {}
+
+IniValueSearch::IniValueSearch(std::span<const IniQuestion> questions)
+    : undecided_(questions.size()), done_(questions.empty()) {
+  questions_.reserve(questions.size());
+  for (const IniQuestion& asked : questions) {
+    const std::string_view section = TrimBlanks(asked.section);
+    const std::string_view key = TrimBlanks(asked.key);
+    // The lines before the first header form a section without a name.
+    questions_.push_back({std::string(section), std::string(key), Widen(section), Widen(key),
+                          section.empty(), false, std::nullopt});
+  }
+  ChooseActiveQuestion();
+}
+
+template <typename Char>
+Text<Char> IniValueSearch::Question::Section() const {
+  if constexpr (std::is_same_v<Char, char>) {
+    return section;
+  } else {
+    return wideSection;
+  }
+}
+
+template <typename Char>
+Text<Char> IniValueSearch::Question::Key() const {
+  if constexpr (std::is_same_v<Char, char>) {
+    return key;
+  } else {
+    return wideKey;
+  }
+}
 
 bool IniValueSearch::Feed(std::string_view bytes) {
   if (done_) return true;
@@ -285,6 +314,10 @@ bool IniValueSearch::Feed(std::string_view bytes) {
 }
 
 std::optional<std::string> IniValueSearch::Finish() {
+  return std::move(FinishAll().front());
+}
+
+std::vector<std::optional<std::string>> IniValueSearch::FinishAll() {
   if (encoding_ == Encoding::kUndecided) StartText();
   // A last, lone byte of UTF-16 is half a character. Windows pairs it with
   // whatever byte follows the file in its memory, which as a rule makes a
@@ -295,7 +328,15 @@ std::optional<std::string> IniValueSearch::Finish() {
   if (!done_ && !partialLine_.empty()) ReadLine(std::string_view(partialLine_));
   if (!done_ && !partialWideLine_.empty()) ReadLine(std::u16string_view(partialWideLine_));
   done_ = true;
-  return value_;
+  return DecidedAnswers();
+}
+
+std::vector<std::optional<std::string>> IniValueSearch::DecidedAnswers() const {
+  // A question gets its value only where a line decided it.
+  std::vector<std::optional<std::string>> answers;
+  answers.reserve(questions_.size());
+  for (const Question& question : questions_) answers.push_back(question.value);
+  return answers;
 }
 
 // ---- Step 1, as the bytes come: decode --------------------------------------
@@ -370,13 +411,8 @@ void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partial
 // from then on the line is kept, or passed over up to its end.
 template <typename Char>
 void IniValueSearch::TakeLineStart(Text<Char> piece, std::basic_string<Char>& partialLine) {
-  const Text<Char> key = [this] {
-    if constexpr (std::is_same_v<Char, char>) {
-      return std::string_view(key_);
-    } else {
-      return std::u16string_view(wideKey_);
-    }
-  }();
+  const Text<Char> key =
+      active_ < questions_.size() ? questions_[active_].Key<Char>() : Text<Char>();
   std::size_t taken = 0;
   while (lineStart_.plan == LinePlan::kUndecided && taken < piece.size()) {
     const Char unit = piece[taken++];
@@ -429,7 +465,9 @@ bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
     if (IsBlank(unit)) return true;
     line.begun = true;
     if (unit == Char{'['}) return decide(LinePlan::kKeep);
-    if (!inWantedSection_) return decide(LinePlan::kSkip);
+    if (active_ == kNoQuestion) return decide(LinePlan::kSkip);
+    // Which of several keys the line may name is left to its end.
+    if (active_ == kSeveralQuestions) return decide(LinePlan::kKeep);
   }
   const bool undecodedUtf8 = std::is_same_v<Char, char> && encoding_ == Encoding::kUtf8;
   if (line.keyUnitsMatched < key.size()) {
@@ -457,32 +495,59 @@ bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
 void IniValueSearch::ReadLine(std::string_view line) {
   if (encoding_ == Encoding::kUtf8) {
     const std::u16string decoded = DecodeUtf8(line);
-    MatchLine<char16_t>(decoded, wideSection_, wideKey_);
+    MatchLine<char16_t>(decoded);
   } else {
-    MatchLine<char>(line, section_, key_);
+    MatchLine<char>(line);
   }
 }
 
 void IniValueSearch::ReadLine(std::u16string_view line) {
-  MatchLine<char16_t>(line, wideSection_, wideKey_);
+  MatchLine<char16_t>(line);
 }
 
-// Only the first section of the name asked is read, and in it the first line
-// of the key asked decides.
+// Of each question, only the first section of the name asked is read, and
+// in it the first line of the key asked decides.
 template <typename Char>
-void IniValueSearch::MatchLine(Text<Char> rawLine, Text<Char> section, Text<Char> key) {
+void IniValueSearch::MatchLine(Text<Char> rawLine) {
   const IniLine<Char> line = ClassifyLine(rawLine);
+  const auto decide = [this](Question& question) {
+    question.decided = true;
+    done_ = --undecided_ == 0;
+  };
   if (line.kind == LineKind::kSection) {
-    // A repeated section of the same name is not read.
-    if (inWantedSection_) done_ = true;
-    inWantedSection_ = EqualsIgnoringAsciiCase(line.name, section);
+    for (Question& question : questions_) {
+      if (question.decided) continue;
+      // A repeated section of the same name is not read.
+      if (question.inSection) {
+        decide(question);
+      } else {
+        question.inSection = EqualsIgnoringAsciiCase(line.name, question.Section<Char>());
+      }
+    }
+    ChooseActiveQuestion();
     return;
   }
-  const bool namesTheKey = (line.kind == LineKind::kKey || line.kind == LineKind::kBareName) &&
-                           inWantedSection_ && EqualsIgnoringAsciiCase(line.name, key);
-  if (!namesTheKey) return;
-  if (line.kind == LineKind::kKey) value_ = ToAnsi(line.value);
-  done_ = true;
+  const bool namesAKey = line.kind == LineKind::kKey || line.kind == LineKind::kBareName;
+  if (!namesAKey || active_ == kNoQuestion) return;
+  bool decided = false;
+  for (Question& question : questions_) {
+    if (question.decided || !question.inSection ||
+        !EqualsIgnoringAsciiCase(line.name, question.Key<Char>())) {
+      continue;
+    }
+    if (line.kind == LineKind::kKey) question.value = ToAnsi(line.value);
+    decide(question);
+    decided = true;
+  }
+  if (decided) ChooseActiveQuestion();
+}
+
+void IniValueSearch::ChooseActiveQuestion() {
+  active_ = kNoQuestion;
+  for (std::size_t index = 0; index < questions_.size(); ++index) {
+    if (questions_[index].decided || !questions_[index].inSection) continue;
+    active_ = active_ == kNoQuestion ? index : kSeveralQuestions;
+  }
 }
 
 }  // namespace zqw

@@ -2,10 +2,18 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zqw {
+
+// A value asked of an INI file: its key in its section.
+struct IniQuestion {
+  std::string_view section;
+  std::string_view key;
+};
 
 // Looks for the value of `key` in `section` while the bytes of an INI file
 // come in, block by block, and reads them the way Windows'
@@ -17,17 +25,32 @@ namespace zqw {
 // known of a line's start is kept, never worked out again from the start. It
 // knows its answer as soon as the line that decides it has come, so the rest
 // of the file need not be read.
+//
+// Several questions are answered in the same pass, each line split and
+// classified once for all of them: each answer is the one a search of its
+// own would give. The bounds above hold for questions of distinct sections;
+// a line of a section that several questions ask about is kept whole.
 // Used where the platform has no INI reader of its own.
 class IniValueSearch {
  public:
   IniValueSearch(std::string_view section, std::string_view key);
+  explicit IniValueSearch(std::span<const IniQuestion> questions);
 
-  // Reads the next bytes of the file, split anywhere. True once the answer is
-  // known: later bytes change nothing.
+  // Reads the next bytes of the file, split anywhere. True once every answer
+  // is known: later bytes change nothing.
   bool Feed(std::string_view bytes);
 
-  // Ends the file: the value, or nullopt if the section or the key is missing.
+  // Ends the file: the value of the first question, or nullopt if its
+  // section or key is missing.
   std::optional<std::string> Finish();
+
+  // Ends the file: the value of each question in the order asked, or nullopt
+  // where its section or key is missing.
+  std::vector<std::optional<std::string>> FinishAll();
+
+  // Without ending the file (it goes on, but is not to be read further): the
+  // answers that the bytes fed so far decided, nullopt for the others.
+  std::vector<std::optional<std::string>> DecidedAnswers() const;
 
  private:
   enum class Encoding { kUndecided, kAnsi, kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
@@ -47,13 +70,31 @@ class IniValueSearch {
   void ReadLine(std::string_view line);
   void ReadLine(std::u16string_view line);
   template <typename Char>
-  void MatchLine(std::basic_string_view<Char> line, std::basic_string_view<Char> section,
-                 std::basic_string_view<Char> key);
+  void MatchLine(std::basic_string_view<Char> line);
+  void ChooseActiveQuestion();
 
-  std::string section_;  // asked, without the blanks around it
-  std::string key_;
-  std::u16string wideSection_;  // the same in UTF-16, for a Unicode file
-  std::u16string wideKey_;
+  struct Question {
+    std::string section;  // asked, without the blanks around it
+    std::string key;
+    std::u16string wideSection;  // the same in UTF-16, for a Unicode file
+    std::u16string wideKey;
+    bool inSection;  // the lines read are those of its section
+    bool decided = false;
+    std::optional<std::string> value;
+
+    template <typename Char>
+    std::basic_string_view<Char> Section() const;
+    template <typename Char>
+    std::basic_string_view<Char> Key() const;
+  };
+  std::vector<Question> questions_;
+  std::size_t undecided_;
+  // The one undecided question whose section the lines read are in, or
+  // kNoQuestion, or kSeveralQuestions.
+  static constexpr std::size_t kNoQuestion = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kSeveralQuestions = static_cast<std::size_t>(-2);
+  std::size_t active_ = kNoQuestion;
+
   Encoding encoding_ = Encoding::kUndecided;
   std::string partialLine_;  // before the encoding is known: the first bytes
   std::u16string partialWideLine_;
@@ -71,9 +112,7 @@ class IniValueSearch {
     bool blankAfterKey = false;
   };
   LineStart lineStart_;
-  bool inWantedSection_;
   bool done_ = false;
-  std::optional<std::string> value_;
 };
 
 }  // namespace zqw

@@ -15,7 +15,7 @@ namespace zqw::platform {
 // and the child's first call takes the turn over and fills the value itself.
 // Constant-initialised and needing no release, so that loading and unloading
 // the module any number of times keeps nothing of it behind. Meets
-// BasicLockable, for std::lock_guard.
+// Lockable, for std::lock_guard and std::unique_lock.
 class FillGate {
  public:
   constexpr FillGate() = default;
@@ -24,6 +24,10 @@ class FillGate {
 
   // Waits while another thread of this process fills, then takes the turn.
   void lock() noexcept;
+  // Takes the turn if no thread of this process has it, without waiting;
+  // whether it took it. A turn that a forked child inherits is never free
+  // here: lock() takes it over.
+  bool try_lock() noexcept;
   // Ends the turn and wakes the threads that wait for it.
   void unlock() noexcept;
 

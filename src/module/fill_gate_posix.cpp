@@ -26,6 +26,12 @@ void FillGate::lock() noexcept {
   }
 }
 
+bool FillGate::try_lock() noexcept {
+  std::uint32_t free = 0;
+  return filler_.compare_exchange_strong(free, static_cast<std::uint32_t>(::getpid()),
+                                         std::memory_order_acquire, std::memory_order_relaxed);
+}
+
 void FillGate::unlock() noexcept {
   filler_.store(0, std::memory_order_release);
   filler_.notify_all();

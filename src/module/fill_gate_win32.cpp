@@ -24,6 +24,14 @@ void FillGate::lock() noexcept {
   ReleaseSRWLockExclusive(&gatesLock);
 }
 
+bool FillGate::try_lock() noexcept {
+  AcquireSRWLockExclusive(&gatesLock);
+  const bool free = filler_.load(std::memory_order_relaxed) == 0;
+  if (free) filler_.store(1, std::memory_order_relaxed);
+  ReleaseSRWLockExclusive(&gatesLock);
+  return free;
+}
+
 void FillGate::unlock() noexcept {
   AcquireSRWLockExclusive(&gatesLock);
   filler_.store(0, std::memory_order_relaxed);

@@ -35,6 +35,8 @@ constexpr std::string_view kDateId = "API_DATE_from_JJMMAA_BCD";
 constexpr std::string_view kOutOfRange = "320312";
 constexpr std::string_view kValidDate = "050312";
 constexpr std::string_view kMinSecId = "API_MIN_SEC_2OCTETS";
+constexpr std::string_view kElapsedTimeId = "API_TEMPS_ECOULE_7OCTETS";
+constexpr std::string_view kDayTimeId = "API_TEMPS_JJHHMMSS_4OCTETS";
 
 // Long enough for any call here, short enough that a call that waits for
 // ever fails the test quickly.
@@ -62,13 +64,16 @@ std::future<CallResult> CallOnAnotherThread(const StagedPlugin& plugin, std::str
   });
 }
 
-// A first call that needs the label, on a thread of its own whose read of the
-// INI file is held until the test lets it go; returns once the read is held.
-std::future<CallResult> StartHeldLabelRead(const StagedPlugin& plugin) {
+// A first call (by default one that needs the label), on a thread of its own
+// whose read of the INI file is held until the test lets it go; returns once
+// the read is held.
+std::future<CallResult> StartHeldLabelRead(const StagedPlugin& plugin,
+                                           std::string_view id = kDateId,
+                                           std::string_view input = kOutOfRange) {
   faults::WatchFile(plugin.iniPath());
-  auto reader = std::async(std::launch::async, [&plugin] {
+  auto reader = std::async(std::launch::async, [&plugin, id, input] {
     faults::HoldReadsOfThisThread();
-    return host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result;
+    return host::CaptureCall(plugin.api(), id, input).result;
   });
   AwaitHeldRead();
   return reader;
@@ -138,27 +143,36 @@ TEST(HostThreadCancelled, InsideTheIniReadEndsAfterTheCallAndLeavesTheModuleWhol
 }
 
 // Children forked while a thread of the parent is inside the first read of
-// the label can each make that first read themselves.
+// a value (the label alone, or the three duration templates together) can
+// each make that first read themselves.
 TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
-  const StagedPlugin plugin(Ini("Date invalide"));
-  auto reader = StartHeldLabelRead(plugin);
-  std::vector<pid_t> children;
-  for (int child = 0; child < 20; ++child) {
-    children.push_back(ForkChild([&plugin] {
-      const CallResult label = host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result;
-      const CallResult date = host::CaptureCall(plugin.api(), kDateId, kValidDate).result;
-      return label == Ok("Date invalide") && date == Ok("05 / 03 / 2012") ? 0 : 1;
-    }));
+  struct HeldRead {
+    std::string_view id;
+    std::string_view input;
+    std::string_view output;
+  };
+  for (const HeldRead& held :
+       {HeldRead{kDateId, kOutOfRange, "Date invalide"}, HeldRead{kMinSecId, "0077", "01:59"}}) {
+    const StagedPlugin plugin(Ini("Date invalide"));
+    auto reader = StartHeldLabelRead(plugin, held.id, held.input);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 20; ++child) {
+      children.push_back(ForkChild([&plugin, held] {
+        const CallResult value = host::CaptureCall(plugin.api(), held.id, held.input).result;
+        const CallResult date = host::CaptureCall(plugin.api(), kDateId, kValidDate).result;
+        return value == Ok(std::string(held.output)) && date == Ok("05 / 03 / 2012") ? 0 : 1;
+      }));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (std::size_t child = 0; child < children.size(); ++child) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      const ChildEnd end = WaitForChild(children[child], std::max(left, 0ms));
+      EXPECT_TRUE(end.Succeeded()) << held.id << ", child " << child << ": " << end;
+    }
+    faults::ReleaseHeldReads();
+    EXPECT_EQ(Await(reader), Ok(std::string(held.output))) << held.id;
   }
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  for (std::size_t child = 0; child < children.size(); ++child) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const ChildEnd end = WaitForChild(children[child], std::max(left, 0ms));
-    EXPECT_TRUE(end.Succeeded()) << "child " << child << ": " << end;
-  }
-  faults::ReleaseHeldReads();
-  EXPECT_EQ(Await(reader), Ok("Date invalide"));
 }
 
 // While one thread's first read of the label is held, another thread's first
@@ -201,11 +215,10 @@ TEST(TransientIniFailure, AnIoErrorAtOpenIsNotKept) {
   }
 }
 
-// The duration calls read their three templates in turn: an I/O error in the
-// first read fails only the function whose template it is, and only where
-// that template is needed.
+// The duration calls read their three templates together: an I/O error in
+// that read fails only the calls that need a template, and keeps none of
+// them.
 TEST(TransientIniFailure, AnIoErrorInTheReadIsNotKept) {
-  constexpr std::string_view kElapsedTimeId = "API_TEMPS_ECOULE_7OCTETS";
   const StagedPlugin plugin(Ini("Date invalide"));
   faults::WatchFile(plugin.iniPath());
   faults::FailNextRead(EIO);
@@ -214,6 +227,46 @@ TEST(TransientIniFailure, AnIoErrorInTheReadIsNotKept) {
   EXPECT_EQ(plugin.Call(kElapsedTimeId, "01"), Refused(ZQW_ERROR_BAD_LENGTH));
   EXPECT_EQ(plugin.Call(kMinSecId, "0077"), Ok("01:59"));
   EXPECT_EQ(plugin.Call(kElapsedTimeId, "01000A0001E240"), Ok("Undefined label"));
+}
+
+// The first duration call reads its three templates in one pass over the
+// file: one open, and each byte read once, though two of the three sections
+// are missing (each of which, read alone, takes a scan of the whole file).
+TEST(DurationTemplates, TheFirstCallReadsTheIniOnceForAllThree) {
+  const std::string comments(1 << 20, ';');
+  const StagedPlugin plugin(comments + "\n" + Ini("Date invalide"));
+  faults::WatchFile(plugin.iniPath());
+  EXPECT_EQ(plugin.Call(kMinSecId, "0077"), Ok("01:59"));
+  EXPECT_EQ(faults::Opens(), 1u);
+  EXPECT_EQ(faults::BytesRead(), std::filesystem::file_size(plugin.iniPath()));
+
+  EXPECT_EQ(plugin.Call(kElapsedTimeId, "01000A0001E240"), Ok("Undefined label"));
+  EXPECT_EQ(plugin.Call(kDayTimeId, "0001E240"), Ok("Undefined label"));
+  EXPECT_EQ(faults::Opens(), 1u) << "a kept template was read again";
+}
+
+// While one thread's first duration call is held in its read, the first
+// duration calls of other threads wait for its outcome rather than read the
+// templates again.
+TEST(DurationTemplates, ThreadsThatAskAtOnceReadThemOnce) {
+  const StagedPlugin plugin(Ini("Date invalide"));
+  auto reader = StartHeldLabelRead(plugin, kMinSecId, "0077");
+  std::vector<std::future<CallResult>> others;
+  for (int thread = 0; thread < 4; ++thread) {
+    others.push_back(CallOnAnotherThread(plugin, thread % 2 == 0 ? kMinSecId : kElapsedTimeId,
+                                         thread % 2 == 0 ? "0077" : "01000A0001E240"));
+  }
+  // Time for the other threads to reach the templates, so that a read of
+  // their own would show.
+  std::this_thread::sleep_for(20ms);
+  faults::ReleaseHeldReads();
+  EXPECT_EQ(Await(reader), Ok("01:59"));
+  for (int thread = 0; thread < 4; ++thread) {
+    EXPECT_EQ(Await(others[static_cast<std::size_t>(thread)]),
+              thread % 2 == 0 ? Ok("01:59") : Ok("Undefined label"))
+        << "thread " << thread;
+  }
+  EXPECT_EQ(faults::Opens(), 1u) << "the threads that waited read the templates again";
 }
 
 // A label configured empty in a large file is read once while the file stays

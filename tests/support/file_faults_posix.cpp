@@ -28,6 +28,7 @@ std::atomic<bool> holding{false};
 std::atomic<int> heldReads{0};
 std::atomic<std::size_t> opens{0};
 std::atomic<std::size_t> statusChecks{0};
+std::atomic<std::size_t> bytesRead{0};
 thread_local bool holdsMyReads = false;
 
 // Which descriptors are open on the watched file.
@@ -100,6 +101,7 @@ void WatchFile(const std::filesystem::path& path) {
   readFailure = 0;
   opens = 0;
   statusChecks = 0;
+  bytesRead = 0;
   watching = true;
 }
 
@@ -132,6 +134,10 @@ std::size_t StatusChecks() {
   return statusChecks;
 }
 
+std::size_t BytesRead() {
+  return bytesRead;
+}
+
 }  // namespace zqw::test::faults
 
 using zqw::test::faults::IsWatched;
@@ -161,16 +167,17 @@ ZQW_INTERPOSED int open64(const char* path, int flags, ...) {
 ZQW_INTERPOSED ssize_t read(int descriptor, void* buffer, size_t size) {
   namespace faults = zqw::test::faults;
   static faults::ReadFunction* const next = faults::Next<faults::ReadFunction>("read");
-  if (IsWatched(descriptor)) {
-    if (faults::TakeFailure(faults::readFailure)) return -1;
-    if (faults::holdsMyReads && faults::holding) {
-      ++faults::heldReads;
-      // A plain sleep, which is a cancellation point, as the real read is.
-      while (faults::holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      --faults::heldReads;
-    }
+  if (!IsWatched(descriptor)) return next(descriptor, buffer, size);
+  if (faults::TakeFailure(faults::readFailure)) return -1;
+  if (faults::holdsMyReads && faults::holding) {
+    ++faults::heldReads;
+    // A plain sleep, which is a cancellation point, as the real read is.
+    while (faults::holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --faults::heldReads;
   }
-  return next(descriptor, buffer, size);
+  const ssize_t count = next(descriptor, buffer, size);
+  if (count > 0) faults::bytesRead += static_cast<std::size_t>(count);
+  return count;
 }
 
 ZQW_INTERPOSED int close(int descriptor) {

@@ -32,8 +32,9 @@ bool ReadIsHeld();
 void ReleaseHeldReads();
 
 // How often the watched file was opened, and its status asked for by path,
-// since WatchFile.
+// since WatchFile, and how many of its bytes were read.
 std::size_t Opens();
 std::size_t StatusChecks();
+std::size_t BytesRead();
 
 }  // namespace zqw::test::faults

@@ -85,24 +85,24 @@ Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error
 // most one character past it.
 
 Status HandleElapsedTime(const char* input, OutputText& output, ErrorCode& error) {
-  const DurationLabels labels = LoadDurationLabels();
+  const ElapsedTimeTemplate* durationTemplate = LoadDurationLabels<ElapsedTimeTemplate>();
   const std::string_view text = MeasureInput<kElapsedTimeLength>(input);
   if (text.size() != kElapsedTimeLength) return Refuse(error, ErrorCode::kBadLength);
-  return FormatElapsedTime(text, output, error, labels.elapsedTime);
+  return FormatElapsedTime(text, output, error, durationTemplate);
 }
 
 Status HandleDayTime(const char* input, OutputText& output, ErrorCode& error) {
-  const DurationLabels labels = LoadDurationLabels();
+  const DayTimeTemplate* durationTemplate = LoadDurationLabels<DayTimeTemplate>();
   const std::string_view text = MeasureInput<kDayTimeLength>(input);
   if (text.size() != kDayTimeLength) return Refuse(error, ErrorCode::kBadLength);
-  return FormatDayTime(text, output, error, labels.dayTime);
+  return FormatDayTime(text, output, error, durationTemplate);
 }
 
 Status HandleMinSec(const char* input, OutputText& output, ErrorCode& error) {
-  const DurationLabels labels = LoadDurationLabels();
+  const MinSecTemplate* durationTemplate = LoadDurationLabels<MinSecTemplate>();
   const std::string_view text = MeasureInput<kMinSecLength>(input);
   if (text.size() != kMinSecLength) return Refuse(error, ErrorCode::kBadLength);
-  return FormatMinSec(text, output, error, labels.minSec);
+  return FormatMinSec(text, output, error, durationTemplate);
 }
 
 }  // namespace zqw

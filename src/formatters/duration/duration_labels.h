@@ -56,23 +56,29 @@ extern CachedConfigValue<ElapsedTimeTemplate> ElapsedTimeLabel;
 extern CachedConfigValue<DayTimeTemplate> DayTimeLabel;
 extern CachedConfigValue<MinSecTemplate> MinSecLabel;
 
-// The three templates as one duration call uses them; a null one could not
-// be read for a reason that may pass (see ShowDurationTemplate).
-struct DurationLabels {
-  const ElapsedTimeTemplate* elapsedTime;
-  const DayTimeTemplate* dayTime;
-  const MinSecTemplate* minSec;
-};
+// Fills the three templates together (see LoadDurationLabels) and gives the
+// one of type `Template`: null if it could not be read for a reason that may
+// pass (see ShowDurationTemplate). Out of line and apart: only while a
+// template is not kept.
+template <typename Template>
+[[gnu::noinline, gnu::cold]] const Template* FillDurationLabels() {
+  return std::get<const Template*>(FillTogether(ElapsedTimeLabel, DayTimeLabel, MinSecLabel));
+}
 
 // Loads all three templates, whichever duration function is called and
 // whatever its input, so that the first duration call reads the INI file for
-// all of them; a template configured empty is read again at a later call if
-// the file may have changed. Inline: once the templates are kept, loading
-// them is three loads and tests.
-inline DurationLabels LoadDurationLabels() {
-  // A braced list is evaluated from left to right: the templates load in
-  // the order ElapsedTimeLabel, DayTimeLabel, MinSecLabel.
-  return {ElapsedTimeLabel.Load(), DayTimeLabel.Load(), MinSecLabel.Load()};
+// all of them, together; a template configured empty is read again at a
+// later call if the file may have changed. Gives the template of the calling
+// function, of type `Template`, as FillDurationLabels does. Inline: once the
+// templates are kept, loading them is three loads and tests.
+template <typename Template>
+const Template* LoadDurationLabels() {
+  // A test and branch each, which the first call alone takes.
+  const std::tuple kept{ElapsedTimeLabel.Kept(), DayTimeLabel.Kept(), MinSecLabel.Kept()};
+  if (__builtin_expect(std::get<0>(kept) == nullptr, 0)) return FillDurationLabels<Template>();
+  if (__builtin_expect(std::get<1>(kept) == nullptr, 0)) return FillDurationLabels<Template>();
+  if (__builtin_expect(std::get<2>(kept) == nullptr, 0)) return FillDurationLabels<Template>();
+  return std::get<const Template*>(kept);
 }
 
 // Ends a duration call whose numbers are read: the output is
