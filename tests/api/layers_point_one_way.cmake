@@ -8,6 +8,21 @@
 set(layers api formatters config module code_page)
 list(LENGTH layers layer_count)
 set(upward_includes "")
+
+# Adds to upward_includes every include line of the files given that names a
+# path beginning with one of the folders of `folders_pattern` (a|b|...).
+function(note_includes_of folders_pattern)
+  foreach(file IN LISTS ARGN)
+    file(STRINGS ${file} includes
+         REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*(${folders_pattern})/")
+    foreach(line IN LISTS includes)
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+      string(APPEND upward_includes "\n  ${name}: ${line}")
+    endforeach()
+  endforeach()
+  set(upward_includes "${upward_includes}" PARENT_SCOPE)
+endfunction()
+
 foreach(rank RANGE 1 ${layer_count})
   math(EXPR index "${rank} - 1")
   list(GET layers ${index} layer)
@@ -18,27 +33,14 @@ foreach(rank RANGE 1 ${layer_count})
   endif()
   list(JOIN above "|" above_pattern)
   file(GLOB_RECURSE files ${SOURCE_DIR}/src/${layer}/*)
-  foreach(file IN LISTS files)
-    file(STRINGS ${file} includes
-         REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*(${above_pattern})/")
-    foreach(line IN LISTS includes)
-      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-      string(APPEND upward_includes "\n  ${name}: ${line}")
-    endforeach()
-  endforeach()
+  note_includes_of("${above_pattern}" ${files})
 endforeach()
 # The hosts under tools/ see the plug-in as any host does, through the public
 # header, and share only the code-page library's header, never a path into
 # the plug-in's sources.
 file(GLOB_RECURSE host_files ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
-foreach(file IN LISTS host_files)
-  file(STRINGS ${file} includes
-       REGEX "^[ \t]*#[ \t]*include[ \t]+\"(\\.\\./)*(src|api|formatters|config|module|code_page)/")
-  foreach(line IN LISTS includes)
-    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-    string(APPEND upward_includes "\n  ${name}: ${line}")
-  endforeach()
-endforeach()
+list(JOIN layers "|" layers_pattern)
+note_includes_of("src|${layers_pattern}" ${host_files})
 if(NOT upward_includes STREQUAL "")
   message(FATAL_ERROR "includes of a layer above, or of the plug-in's sources from a host:${upward_includes}")
 endif()
