@@ -12,9 +12,10 @@ Status HandleQuoted(const char* hostInput, OutputText& output, ErrorCode& error)
   const std::string_view input = MeasureInput<kAnyLength>(hostInput);
   output.Overwrite(input.size() + 2);
   char* const quoted = output.data();
+  // Both quotes before the copy, so that the handler keeps less across it.
   quoted[0] = kQuote;
-  std::memcpy(quoted + 1, input.data(), input.size());
   quoted[input.size() + 1] = kQuote;
+  std::memcpy(quoted + 1, input.data(), input.size());
   return Succeed(error);
 }
 

@@ -135,8 +135,13 @@ inline constexpr std::uint32_t kSlotMultiplier = [] {
 }();
 static_assert(kSlotMultiplier != 0, "two identifiers share a key: extend SlotKey");
 
+// The row of a free slot: its empty identifier is the length of none that Find
+// looks up, so a free slot needs no test of its own.
+inline constexpr FunctionEntry kFreeSlot{"", nullptr};
+
 inline constexpr auto kSlots = [] {
   std::array<const FunctionEntry*, kSlotCount> slots{};
+  slots.fill(&kFreeSlot);
   for (const FunctionEntry& entry : kFunctionTable) {
     slots[SlotOf(SlotKey(entry.id), kSlotMultiplier)] = &entry;
   }
@@ -182,7 +187,7 @@ class C_ZQWFormattingAPI {
     using namespace registry_detail;
     if (id.size() < kShortestId || id.size() > kLongestId) return nullptr;
     const FunctionEntry* candidate = kSlots[SlotOf(SlotKey(id), kSlotMultiplier)];
-    if (candidate == nullptr || candidate->id.size() != id.size()) return nullptr;
+    if (candidate->id.size() != id.size()) return nullptr;
     return SameBytes(candidate->id.data(), id.data(), id.size()) ? candidate : nullptr;
   }
 

@@ -74,7 +74,13 @@ class OutputText {
   // write at data(): what it held is not kept, so a new block is taken
   // without a copy.
   void Overwrite(std::size_t size) {
-    if (size > capacity_) MoveTo(Grown(size), 0, {});
+    if (data_ == nullptr) {
+      // Most texts: the first block, of exactly `size`, and nothing to release.
+      data_ = AllocateTextBlock(size + 1);
+      capacity_ = size;
+    } else if (size > capacity_) {
+      MoveToGrownBlock(size);
+    }
     size_ = size;
   }
 
@@ -105,9 +111,15 @@ class OutputText {
   // text and its NUL. When that block cannot be had, throws std::bad_alloc and
   // leaves the text as it was.
   char* TakeNulTerminated() {
-    if (data_ == nullptr || capacity_ - size_ > kMostSpareRoom) MoveToExactBlock();
+    // Most texts fill their block exactly: their one test comes first.
+    if (data_ == nullptr || capacity_ != size_) {
+      if (data_ == nullptr || capacity_ - size_ > kMostSpareRoom) {
+        MoveToExactBlock();
+      } else {
+        std::fill(data_ + size_ + 1, data_ + capacity_ + 1, '\0');
+      }
+    }
     data_[size_] = '\0';
-    if (capacity_ != size_) std::fill(data_ + size_ + 1, data_ + capacity_ + 1, '\0');
     char* const block = data_;
     data_ = nullptr;
     size_ = 0;
@@ -119,6 +131,7 @@ class OutputText {
   // Out of line, since few texts need it, so that FunctionCall keeps fewer
   // values in registers on every path.
   [[gnu::noinline]] void MoveToExactBlock() { MoveTo(size_, size_, {}); }
+  [[gnu::noinline]] void MoveToGrownBlock(std::size_t size) { MoveTo(Grown(size), 0, {}); }
 
   std::size_t Grown(std::size_t needed) const { return std::max(needed, 2 * capacity_); }
 
