@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <span>
 #include <string_view>
 
@@ -84,26 +83,38 @@ static_assert(std::ranges::adjacent_find(kFunctionTable,
 
 // Finding an identifier costs one look into a table of slots and one
 // comparison. The compiler gives every registered identifier a slot of its own
-// (a perfect hash) from a key that already tells them apart: the length and the
-// last and fifth-from-last bytes. An identifier picks the slot of its key, and
-// only the row in that slot can be equal to it, so comparing the two whole
-// texts keeps the lookup an exact byte-by-byte match.
+// (a perfect hash) from a key that already tells them apart: its last eight
+// bytes, read as one word, plus its length. An identifier picks the slot of its
+// key, and only the row in that slot can be equal to it, so comparing the two
+// whole texts keeps the lookup an exact byte-by-byte match; the comparison
+// starts with the word the key was made of.
 
 constexpr std::size_t IdLength(const FunctionEntry& entry) {
   return entry.id.size();
 }
 inline constexpr std::size_t kShortestId = IdLength(std::ranges::min(kFunctionTable, {}, IdLength));
 inline constexpr std::size_t kLongestId = IdLength(std::ranges::max(kFunctionTable, {}, IdLength));
-static_assert(kShortestId >= 5, "the key of an identifier reads its fifth byte from the end");
-static_assert(kLongestId <= std::numeric_limits<std::uint8_t>::max(),
-              "the key of an identifier holds its length in one byte");
+
+// An identifier is read and compared eight bytes at a time, which takes a few
+// instructions inline where memcmp is a library call.
+inline constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
+static_assert(kShortestId >= kWordBytes, "the last word of an identifier lies inside it");
+
+// The word of the kWordBytes bytes at `bytes`, in the machine's byte order,
+// alike when the compiler builds the table and when a call looks it up.
+constexpr std::uint64_t WordAt(const char* bytes) {
+  std::array<char, kWordBytes> word{};
+  std::copy_n(bytes, kWordBytes, word.begin());
+  return std::bit_cast<std::uint64_t>(word);
+}
+
+constexpr std::uint64_t LastWord(std::string_view id) {
+  return WordAt(id.data() + id.size() - kWordBytes);
+}
 
 // An identifier of a length from kShortestId to kLongestId.
-constexpr std::uint32_t SlotKey(std::string_view id) {
-  const auto byteFromEnd = [id](std::size_t position) -> std::uint32_t {
-    return static_cast<unsigned char>(id[id.size() - position]);
-  };
-  return static_cast<std::uint32_t>(id.size()) << 16 | byteFromEnd(1) << 8 | byteFromEnd(5);
+constexpr std::uint64_t SlotKey(std::string_view id) {
+  return LastWord(id) + id.size();
 }
 
 inline constexpr unsigned kSlotBits = 5;
@@ -112,15 +123,15 @@ static_assert(kSlotCount >= 2 * kFunctionTable.size(),
               "at most half the slots taken, so that a few attempts find a perfect hash");
 
 // Multiplicative hashing: the top bits of the key times an odd multiplier.
-constexpr std::size_t SlotOf(std::uint32_t key, std::uint32_t multiplier) {
-  return (key * multiplier) >> (32 - kSlotBits);
+constexpr std::size_t SlotOf(std::uint64_t key, std::uint64_t multiplier) {
+  return static_cast<std::size_t>((key * multiplier) >> (64 - kSlotBits));
 }
 
-// The first odd multiplier from 2^32 / golden ratio upwards under which no two
+// The first odd multiplier from 2^64 / golden ratio upwards under which no two
 // registered identifiers share a slot; 0 if the attempts run out.
-inline constexpr std::uint32_t kSlotMultiplier = [] {
+inline constexpr std::uint64_t kSlotMultiplier = [] {
   constexpr int kAttempts = 10000;
-  std::uint32_t multiplier = 0x9E3779B1;
+  std::uint64_t multiplier = 0x9E3779B97F4A7C15;
   for (int attempt = 0; attempt < kAttempts; ++attempt, multiplier += 2) {
     std::array<bool, kSlotCount> taken{};
     bool shared = false;
@@ -131,7 +142,7 @@ inline constexpr std::uint32_t kSlotMultiplier = [] {
     }
     if (!shared) return multiplier;
   }
-  return std::uint32_t{0};
+  return std::uint64_t{0};
 }();
 static_assert(kSlotMultiplier != 0, "two identifiers share a key: extend SlotKey");
 
@@ -148,26 +159,16 @@ inline constexpr auto kSlots = [] {
   return slots;
 }();
 
-// An identifier is compared with its candidate eight bytes at a time, which
-// takes a few instructions inline where memcmp is a library call.
-inline constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
-static_assert(kShortestId >= kWordBytes, "the last word of an identifier lies inside it");
-
-inline std::uint64_t WordAt(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, kWordBytes);
-  return word;
-}
-
 // Whether the `length` bytes at `a` and at `b` are the same, `length` being
 // at least kWordBytes: word by word, the last word overlapping the one before
 // when the length is not a multiple of a word.
 inline bool SameBytes(const char* a, const char* b, std::size_t length) {
-  for (std::size_t at = 0; at + kWordBytes < length; at += kWordBytes) {
+  const std::size_t lastWord = length - kWordBytes;
+  if (WordAt(a + lastWord) != WordAt(b + lastWord)) return false;
+  for (std::size_t at = 0; at < lastWord; at += kWordBytes) {
     if (WordAt(a + at) != WordAt(b + at)) return false;
   }
-  const std::size_t lastWord = length - kWordBytes;
-  return WordAt(a + lastWord) == WordAt(b + lastWord);
+  return true;
 }
 
 }  // namespace registry_detail

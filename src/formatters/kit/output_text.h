@@ -20,10 +20,9 @@ inline char* AllocateTextBlock(std::size_t size) {
   return static_cast<char*>(block);
 }
 
-// Nothing to do for a null block, which is told here, where it costs a test,
-// rather than in a library call.
+// A null block is nothing to release, as for free().
 inline void ReleaseTextBlock(char* block) noexcept {
-  if (block != nullptr) std::free(block);
+  std::free(block);
 }
 
 // The text a formatter writes, on the heap from its first character, in a
@@ -50,7 +49,11 @@ class OutputText {
   // A copy would release the original's block a second time.
   OutputText(const OutputText&) = delete;
   OutputText& operator=(const OutputText&) = delete;
-  ~OutputText() { ReleaseTextBlock(data_); }
+  // Most texts are handed out before they end: their test here lets the
+  // compiler leave out the release altogether.
+  ~OutputText() {
+    if (data_ != nullptr) ReleaseTextBlock(data_);
+  }
 
   std::size_t size() const { return size_; }
   // Room for capacity() characters and a NUL behind them.
@@ -74,7 +77,7 @@ class OutputText {
   // write at data(): what it held is not kept, so a new block is taken
   // without a copy.
   void Overwrite(std::size_t size) {
-    if (data_ == nullptr) {
+    if (data_ == nullptr) [[likely]] {
       // Most texts: the first block, of exactly `size`, and nothing to release.
       data_ = AllocateTextBlock(size + 1);
       capacity_ = size;
@@ -119,8 +122,8 @@ class OutputText {
         std::fill(data_ + size_ + 1, data_ + capacity_ + 1, '\0');
       }
     }
-    data_[size_] = '\0';
     char* const block = data_;
+    block[size_] = '\0';
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;
