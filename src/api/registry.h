@@ -160,8 +160,9 @@ inline constexpr auto kSlots = [] {
 }();
 
 // Whether the `length` bytes at `a` and at `b` are the same, `length` being
-// at least kWordBytes: word by word, the last word overlapping the one before
-// when the length is not a multiple of a word.
+// at least kWordBytes: the last word first, as the key has just read it, then
+// the words from the start, the last of them overlapping that last word when
+// the length is not a multiple of a word.
 inline bool SameBytes(const char* a, const char* b, std::size_t length) {
   const std::size_t lastWord = length - kWordBytes;
   if (WordAt(a + lastWord) != WordAt(b + lastWord)) return false;
