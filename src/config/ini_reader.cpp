@@ -274,27 +274,21 @@ IniValueSearch::IniValueSearch(std::span<const IniQuestion> questions)
     const std::string_view section = TrimBlanks(asked.section);
     const std::string_view key = TrimBlanks(asked.key);
     // The lines before the first header form a section without a name.
-    questions_.push_back({std::string(section), std::string(key), Widen(section), Widen(key),
-                          section.empty(), false, std::nullopt});
+    questions_.push_back({{std::string(section), Widen(section)},
+                          {std::string(key), Widen(key)},
+                          section.empty(),
+                          false,
+                          std::nullopt});
   }
   ChooseActiveQuestion();
 }
 
 template <typename Char>
-Text<Char> IniValueSearch::Question::Section() const {
+Text<Char> IniValueSearch::AskedName::As() const {
   if constexpr (std::is_same_v<Char, char>) {
-    return section;
+    return ansi;
   } else {
-    return wideSection;
-  }
-}
-
-template <typename Char>
-Text<Char> IniValueSearch::Question::Key() const {
-  if constexpr (std::is_same_v<Char, char>) {
-    return key;
-  } else {
-    return wideKey;
+    return wide;
   }
 }
 
@@ -412,7 +406,7 @@ void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partial
 template <typename Char>
 void IniValueSearch::TakeLineStart(Text<Char> piece, std::basic_string<Char>& partialLine) {
   const Text<Char> key =
-      active_ < questions_.size() ? questions_[active_].Key<Char>() : Text<Char>();
+      active_ < questions_.size() ? questions_[active_].key.As<Char>() : Text<Char>();
   std::size_t taken = 0;
   while (lineStart_.plan == LinePlan::kUndecided && taken < piece.size()) {
     const Char unit = piece[taken++];
@@ -521,7 +515,7 @@ void IniValueSearch::MatchLine(Text<Char> rawLine) {
       if (question.inSection) {
         decide(question);
       } else {
-        question.inSection = EqualsIgnoringAsciiCase(line.name, question.Section<Char>());
+        question.inSection = EqualsIgnoringAsciiCase(line.name, question.section.As<Char>());
       }
     }
     ChooseActiveQuestion();
@@ -532,7 +526,7 @@ void IniValueSearch::MatchLine(Text<Char> rawLine) {
   bool decided = false;
   for (Question& question : questions_) {
     if (question.decided || !question.inSection ||
-        !EqualsIgnoringAsciiCase(line.name, question.Key<Char>())) {
+        !EqualsIgnoringAsciiCase(line.name, question.key.As<Char>())) {
       continue;
     }
     if (line.kind == LineKind::kKey) question.value = ToAnsi(line.value);

@@ -73,19 +73,22 @@ class IniValueSearch {
   void MatchLine(std::basic_string_view<Char> line);
   void ChooseActiveQuestion();
 
+  // A section's or a key's name as asked, without the blanks around it, and
+  // the same in UTF-16, for a Unicode file.
+  struct AskedName {
+    std::string ansi;
+    std::u16string wide;
+
+    // The name in the characters of the file's lines.
+    template <typename Char>
+    std::basic_string_view<Char> As() const;
+  };
   struct Question {
-    std::string section;  // asked, without the blanks around it
-    std::string key;
-    std::u16string wideSection;  // the same in UTF-16, for a Unicode file
-    std::u16string wideKey;
+    AskedName section;
+    AskedName key;
     bool inSection;  // the lines read are those of its section
     bool decided = false;
     std::optional<std::string> value;
-
-    template <typename Char>
-    std::basic_string_view<Char> Section() const;
-    template <typename Char>
-    std::basic_string_view<Char> Key() const;
   };
   std::vector<Question> questions_;
   std::size_t undecided_;
