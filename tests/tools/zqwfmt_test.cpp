@@ -150,7 +150,7 @@ TEST(Zqwfmt, StandardInputGivesOneOutputLinePerInputLine) {
   EXPECT_EQ(
       minSec.err,
       "zqwfmt: line 2: API_MIN_SEC_2OCTETS refused \"\": Status 2, ErrorCode -3 (input length "
-      "not accepted)\n"
+      "not accepted): it takes 4 characters, not 0\n"
       "zqwfmt: 1 of 2 values refused\n");
 }
 
@@ -179,7 +179,10 @@ TEST_F(ZqwfmtLogFiles, EveryModeGivesOneOutputLinePerInputLine) {
       EXPECT_EQ(run.out, refuses ? refusedInTheMiddle : formatted) << args[0] << ' ' << function;
       EXPECT_EQ(run.status, refuses ? zqwfmt::kSomeRefused : zqwfmt::kAllConverted) << run.err;
       if (refuses) {
-        EXPECT_TRUE(run.err.ends_with("zqwfmt: 1 of 3 values refused\n")) << run.err;
+        const std::string summary = args.size() > 2 && args[2] == "--column"
+                                        ? "zqwfmt: column 2 (API_XX_XX): 1 of 3 values refused\n"
+                                        : "zqwfmt: 1 of 3 values refused\n";
+        EXPECT_TRUE(run.err.ends_with(summary)) << run.err;
       }
     }
   }
@@ -211,21 +214,25 @@ TEST(Zqwfmt, RefusedInputsAreShownEscapedSoThatNoByteReachesTheTerminalRaw) {
   const struct {
     std::string input;
     std::string shown;
+    int length;
   } cases[] = {
-      {"01\r02\r\n", R"("01\r02")"},    // a CR would hide the start of the message
-      {"\x1B[31m0", R"("\x1B[31m0")"},  // an escape sequence would recolour the terminal
+      {"01\r02\r\n", R"("01\r02")", 5},    // a CR would hide the start of the message
+      {"\x1B[31m0", R"("\x1B[31m0")", 6},  // an escape sequence would recolour the terminal
       {"0\xEF\xBB\xBF"
        "0E1",
-       R"("0\xEF\xBB\xBF0E1")"},  // a byte-order mark is invisible
-      {"\t\"\\\x7F\xC3\xA9", R"("\t\"\\\x7F\xC3\xA9")"},
-      {"\x01\x1F ~~", R"("\x01\x1F ~~")"},
+       R"("0\xEF\xBB\xBF0E1")", 7},  // a byte-order mark is invisible
+      {"\t\"\\\x7F\xC3\xA9", R"("\t\"\\\x7F\xC3\xA9")", 6},
+      {"\x01\x1F ~~", R"("\x01\x1F ~~")", 5},
   };
-  for (const auto& [input, shown] : cases) {
+  for (const auto& [input, shown, length] : cases) {
     // On standard input, whose bytes reach the plug-in as they are on every build.
     const auto run = Invoke({"API_MIN_SEC_2OCTETS", "-"}, input);
     EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
     EXPECT_EQ(run.err, "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused " + shown +
-                           ": Status 2, ErrorCode -3 (input length not accepted)\n"
+                           ": Status 2, ErrorCode -3 (input length not accepted): it takes 4 "
+                           "characters, not " +
+                           std::to_string(length) +
+                           "\n"
                            "zqwfmt: 1 of 1 value refused\n");
   }
 }
@@ -237,7 +244,7 @@ TEST(Zqwfmt, ALongRefusedInputIsCutAndItsLengthStated) {
   EXPECT_EQ(run.out, "10.11\n\n12.13\n");
   EXPECT_EQ(run.err, "zqwfmt: line 2: API_XX_XX refused \"" + line.substr(0, 64) +
                          "\"... (10485760 bytes): Status 2, ErrorCode -3 (input length not "
-                         "accepted)\n"
+                         "accepted): it takes 4 characters, not 10485760\n"
                          "zqwfmt: 1 of 3 values refused\n");
   // At the limit the input is shown whole.
   const std::string limit(64, 'x');
@@ -335,9 +342,11 @@ TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
        "--column reads the lines of a log: give - or --input FILE"},
       {{"--separator", ";", "API2_FORMAT1", "-"}, "--separator applies to --column"},
       {{"--column", "2", "--separator", ";;", "API2_FORMAT1", "-"},
-       "--separator takes one character other than a double quote, CR or LF"},
+       "--separator takes one character other than a double quote, CR or LF, or one of tab (or "
+       "\\t), comma, semicolon, pipe, space"},
       {{"--column", "2", "--separator=\"", "API2_FORMAT1", "-"},
-       "--separator takes one character other than a double quote, CR or LF"},
+       "--separator takes one character other than a double quote, CR or LF, or one of tab (or "
+       "\\t), comma, semicolon, pipe, space"},
       {{"--quiet=yes", "API2_FORMAT1", "-"}, "unknown option --quiet=yes"},
   };
   for (const auto& [args, problem] : cases) {
@@ -478,11 +487,11 @@ TEST(Zqwfmt, EachOutputIsWrittenOutBeforeWaitingForMoreInput) {
 TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognisedAndKept) {
   const std::string refusedUtf8Line2 =
       "zqwfmt: line 2: API_MIN_SEC_2OCTETS refused \"0F\": Status 2, ErrorCode -3 (input length "
-      "not accepted)\n"
+      "not accepted): it takes 4 characters, not 2\n"
       "zqwfmt: 1 of 2 values refused\n";
   const std::string refusedWithoutMark =
       "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused \"\\xFF0E10\": Status 2, ErrorCode -3 (input "
-      "length not accepted)\n"
+      "length not accepted): it takes 4 characters, not 5\n"
       "zqwfmt: 1 of 1 value refused\n";
   const struct {
     std::vector<std::string> pieces;
@@ -604,8 +613,8 @@ TEST_F(ZqwfmtLogFiles, ACsvExportKeepsEveryByteItsConvertedFieldsDoNotHold) {
     EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
     EXPECT_EQ(run.err, "zqwfmt: " + path +
                            ": line 4: API_XX_XX refused \"0A0\": Status 2, ErrorCode -3 (input "
-                           "length not accepted)\n"
-                           "zqwfmt: values refused: column 2: 1 of 3, column 3: 0 of 3\n");
+                           "length not accepted): it takes 4 characters, not 3\n"
+                           "zqwfmt: column 2 (API_XX_XX): 1 of 3 values refused\n");
   }
 }
 
@@ -626,13 +635,12 @@ TEST_F(ZqwfmtLogFiles, InputFilesAreReadInTurnAndNamedInMessages) {
   const auto run = Invoke(
       {"--input", first, "--input=" + second, "--input", "-", "API_MIN_SEC_2OCTETS"}, "0001\n");
   EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
-  EXPECT_EQ(run.out,
-            "60:00\n\n"
-            "\xEF\xBB\xBF"
-            "01:00\n1092:15\n00:01\n");
+  // One output, one encoding: the UTF-8 mark of a later log is not repeated
+  // inside it.
+  EXPECT_EQ(run.out, "60:00\n\n01:00\n1092:15\n00:01\n");
   EXPECT_EQ(run.err, "zqwfmt: " + first +
                          ": line 2: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 "
-                         "(input length not accepted)\n"
+                         "(input length not accepted): it takes 4 characters, not 3\n"
                          "zqwfmt: 1 of 5 values refused\n");
 }
 
@@ -681,15 +689,16 @@ TEST_F(ZqwfmtLogFiles, ColumnOfACsvLogIsConvertedInPlace) {
             "8,0A0,short\n"
             "\"9\"\"\",255.100\n");
   const std::string at = "zqwfmt: " + log + ": line ";
-  const std::string lengthRefused = ": Status 2, ErrorCode -3 (input length not accepted)\n";
-  EXPECT_EQ(run.err, at + "1: API_XX_XX refused \"value\"" + lengthRefused + at +
-                         "5: API_XX_XX refused \"\"" + lengthRefused + at +
+  const std::string lengthRefused =
+      ": Status 2, ErrorCode -3 (input length not accepted): it takes 4 characters, not ";
+  EXPECT_EQ(run.err, at + "1: API_XX_XX refused \"value\"" + lengthRefused + "5\n" + at +
+                         "5: API_XX_XX refused \"\"" + lengthRefused + "0\n" + at +
                          "6: no column 2 (the line has 1)\n" + at +
                          "7: no column 2 (the line has 1)\n" + at +
                          "8: a quoted field up to column 2 is not closed\n" + at +
                          "9: a quoted field up to column 2 is not closed\n" + at +
-                         "10: API_XX_XX refused \"0A0\"" + lengthRefused +
-                         "zqwfmt: 7 of 11 values refused\n");
+                         "10: API_XX_XX refused \"0A0\"" + lengthRefused + "3\n" +
+                         "zqwfmt: column 2 (API_XX_XX): 7 of 11 values refused\n");
 }
 
 TEST(Zqwfmt, SeveralColumnsAreConvertedInOnePassEachByItsFunction) {
@@ -702,17 +711,19 @@ TEST(Zqwfmt, SeveralColumnsAreConvertedInOnePassEachByItsFunction) {
       {"0E10,x,0A0B,y,\"0C0D\"\n", "60:00,x,10.11,y,\"12.13\"\n", ""},
       {"0E10,x,0A0B\n", "60:00,x,10.11\n",
        "zqwfmt: line 1: no column 5 (the line has 3)\n"
-       "zqwfmt: values refused: column 1: 0 of 1, column 3: 0 of 1, column 5: 1 of 1\n"},
+       "zqwfmt: column 5 (API_XX_XX): 1 of 1 value refused\n"},
       {"0E10,\"x\n", "60:00,\"x\n",
        "zqwfmt: line 1: a quoted field up to column 3 is not closed\n"
        "zqwfmt: line 1: a quoted field up to column 5 is not closed\n"
-       "zqwfmt: values refused: column 1: 0 of 1, column 3: 1 of 1, column 5: 1 of 1\n"},
+       "zqwfmt: column 3 (API_XX_XX): 1 of 1 value refused\n"
+       "zqwfmt: column 5 (API_XX_XX): 1 of 1 value refused\n"},
       {"0E1,,0A0,,0C0D\n", "0E1,,0A0,,12.13\n",
        "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 (input length "
-       "not accepted)\n"
+       "not accepted): it takes 4 characters, not 3\n"
        "zqwfmt: line 1: API_XX_XX refused \"0A0\": Status 2, ErrorCode -3 (input length not "
-       "accepted)\n"
-       "zqwfmt: values refused: column 1: 1 of 1, column 3: 1 of 1, column 5: 0 of 1\n"},
+       "accepted): it takes 4 characters, not 3\n"
+       "zqwfmt: column 1 (API_MIN_SEC_2OCTETS): 1 of 1 value refused\n"
+       "zqwfmt: column 3 (API_XX_XX): 1 of 1 value refused\n"},
   };
   for (const auto& [in, out, err] : cases) {
     const auto run = Invoke(
@@ -800,7 +811,7 @@ TEST_F(ZqwfmtLogFiles, AMessageErasesTheProgressLineFirst) {
             zqwfmt::kSomeRefused);
   EXPECT_EQ(err.str(), kFirstProgress + ErasedProgress(kFirstProgress) + "zqwfmt: " + log +
                            ": line 1: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 "
-                           "(input length not accepted)\n"
+                           "(input length not accepted): it takes 4 characters, not 3\n"
                            "zqwfmt: 1 of 1 value refused\n");
 }
 
@@ -831,14 +842,14 @@ class WritesKeptApart : public std::streambuf {
 
 TEST_F(ZqwfmtLogFiles, MessagesAreWrittenInWholeLinesThatAPipeKeepsWhole) {
   // Many refusals, and a message made long by a long file name.
-  std::string log;
+  std::string log = "0A0B\n";
   for (int i = 0; i < 5000; ++i) log += "0A0\n";
   const std::string longName = std::string(3000, 'x') + ".log";
   const struct {
     std::vector<std::string_view> args;
     std::size_t lines;
   } cases[] = {
-      {{"API_XX_XX", "-"}, 5001},
+      {{"--max-errors", "0", "API_XX_XX", "-"}, 5001},
       {{"--input", longName, "API_XX_XX"}, 1},
   };
   for (const auto& [args, lines] : cases) {

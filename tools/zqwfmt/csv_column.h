@@ -26,8 +26,9 @@ struct ColumnField {
 ColumnField FindColumn(std::string_view line, std::size_t column, char separator,
                        std::size_t begin = 0);
 
-// The value a found field holds: its bytes, unquoted when it is quoted.
-std::string FieldValue(std::string_view line, const ColumnField& field);
+// Makes `value` the value a found field holds: its bytes, unquoted when it is
+// quoted.
+void AssignFieldValue(std::string& value, std::string_view line, const ColumnField& field);
 
 // Appends `value` to `line` as a field: quoted when the field it replaces was
 // quoted or when it holds the separator, a double quote, CR or LF, so that the
