@@ -69,7 +69,10 @@ Log options:
   -c, --column N=ID   convert field N with the function ID; repeat it to convert
                       several fields in one pass, each with its own function (ID
                       is then given only for the fields that name none)
-  -s, --separator C   the byte between fields with --column (default ,)
+  -s, --separator C   the byte between fields with --column (default ,), or its
+                      name: tab (also \t), comma, semicolon, pipe, space
+      --max-errors N  show at most N messages about refused values (default
+                      100; 0 shows them all); the counts still come at the end
       --header        pass the first line of each log through as it is: it is
                       neither converted nor counted
   -q, --quiet         show no progress line (messages are still shown)
@@ -82,25 +85,36 @@ Each output is written exactly as the library returns it, followed by a newline,
 in the order of the inputs, and written out before zqwfmt waits for more input.
 There is one output line per input, always: a refused input gives an empty
 line, and standard error names it (escaped, and cut after 64 bytes), its line,
-the Status and the ErrorCode in words. At the end, if anything was refused, a
-last line tells how many values of how many were (per column with several
---column). Every message is one line, written whole in one write, so that the
-messages of several zqwfmt sharing a terminal or a file do not mix.
+the Status and the ErrorCode in words, and for a length the function does not
+take, the one it takes. A line too long to hold in memory is refused the same
+way. At the end, if anything was refused, a last line tells how many values of
+how many were (one line per column with --column). Every message is one line,
+written whole in one write, so that the messages of several zqwfmt sharing a
+terminal or a file do not mix.
+
+When the first 1000 values of a log or column that are not empty are all
+refused, the column, the separator or the function is wrong: zqwfmt stops
+there with status 2 and says what the function takes and what the first line
+looks like.
 
 An identifier that the library does not know stops zqwfmt before any input is
 read, with the identifiers nearest to it.
 
 Logs: every line is one input, the empty line too. A CR before the newline is
 dropped, a last line without a newline counts, and a line that holds a NUL byte
-counts as refused. Logs keep their encoding: the output of a log that begins
-with a byte-order mark begins with the same mark. After a UTF-8 mark, or none,
-the bytes are handed to the plug-in as they are and its outputs written as it
-returns them. A UTF-16 log (LE or BE, as Windows PowerShell writes with >) is
+counts as refused. One output has one encoding, that of its logs: logs of
+different encodings (UTF-16 LE, UTF-16 BE, or bytes) in one run stop zqwfmt
+before anything is written, and the output begins with the byte-order mark of
+the first log, once. After a UTF-8 mark, or none, the bytes are handed to the
+plug-in as they are and its outputs written as UTF-8: the labels and templates
+of a UTF-16 INI file, which the plug-in gives in Windows-1252, are converted. A
+UTF-16 log (LE or BE, as Windows PowerShell writes with >) is
 handed to the plug-in in Windows-1252, its code page, as the plug-in decodes a
 UTF-16 INI file (a character the code page lacks becomes its nearest letter or
 ?, on Windows too whatever the system's ANSI code page), and its output is
 written in UTF-16 in the same byte order: the plug-in's bytes read as
-Windows-1252, and everything else of the line unit for unit as it came.
+Windows-1252 (labels and templates of an INI file that is not UTF-16 as UTF-8
+when they are), and everything else of the line unit for unit as it came.
 
 With --column, fields are separated by C; a field that begins with a double
 quote runs to the closing quote and writes a quote inside as two. A converted
@@ -116,7 +130,8 @@ Exit status:
   0  every input was converted (also for --list, --version and --help)
   1  at least one input was refused
   2  a usage error (an unknown function included), the library cannot be
-     loaded, or reading or writing failed
+     loaded, logs of different encodings, a column or function that refuses
+     every value, or reading or writing failed
 )";
 
 constexpr std::string_view kMessagePrefix = "zqwfmt: ";
