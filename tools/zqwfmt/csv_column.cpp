@@ -68,11 +68,16 @@ void AssignFieldValue(std::string& value, std::string_view line, const ColumnFie
   }
 }
 
+bool NeedsQuotes(std::string_view value, char separator) {
+  // A plain loop: values are a few bytes, for which a search per special
+  // byte costs more than the value.
+  return std::ranges::any_of(value, [separator](char byte) {
+    return byte == separator || byte == kQuote || byte == '\r' || byte == '\n';
+  });
+}
+
 void AppendField(std::string& line, std::string_view value, bool wasQuoted, char separator) {
-  const char special[] = {separator, kQuote, '\r', '\n'};
-  const bool quote = wasQuoted || value.find_first_of(std::string_view(special, sizeof special)) !=
-                                      std::string_view::npos;
-  if (!quote) {
+  if (!wasQuoted && !NeedsQuotes(value, separator)) {
     line += value;
     return;
   }

@@ -30,6 +30,10 @@ ColumnField FindColumn(std::string_view line, std::size_t column, char separator
 // quoted.
 void AssignFieldValue(std::string& value, std::string_view line, const ColumnField& field);
 
+// Whether `value` must be quoted to stay one field: it holds the separator,
+// a double quote, CR or LF.
+bool NeedsQuotes(std::string_view value, char separator);
+
 // Appends `value` to `line` as a field: quoted when the field it replaces was
 // quoted or when it holds the separator, a double quote, CR or LF, so that the
 // line keeps its columns.

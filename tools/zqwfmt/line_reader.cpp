@@ -58,17 +58,28 @@ void LineReader::DecideEncoding() {
   while (encoding_ == Encoding::kUndecided && !atEnd_) ReadMore();
 }
 
-LineReader::Line LineReader::TakeLine(std::size_t end, std::size_t next) {
+// Runs once per line: kept inline in Next().
+[[gnu::always_inline]] inline LineReader::Line LineReader::TakeLine(std::size_t end,
+                                                                    std::size_t next) {
   std::size_t textEnd = end;
   const bool endedByCr = textEnd > lineStart_ && text_[textEnd - 1] == '\r';
   if (endedByCr) --textEnd;
   // The newline (or CR) has been found: its place can hold the NUL. At the
   // end of the text, the string's own terminator is there.
+  const bool holdsNul = nextNul_ < textEnd;
   text_[textEnd] = '\0';
   const std::string_view text(text_.data() + lineStart_, textEnd - lineStart_);
   lineStart_ = next;
   scanFrom_ = next;
-  return {text, endedByCr && end < text_.size(), ++lineNumber_};
+  if (nextNul_ < next) FindNul(next);
+  return {.text = text,
+          .holdsNul = holdsNul,
+          .endedByCrlf = endedByCr && end < text_.size(),
+          .number = ++lineNumber_};
+}
+
+[[gnu::noinline]] void LineReader::FindNul(std::size_t from) {
+  nextNul_ = text_.find('\0', from);
 }
 
 LineReader::Line LineReader::TakeUnheldLine() {
@@ -83,6 +94,7 @@ LineReader::Line LineReader::TakeUnheldLine() {
 void LineReader::ReadMore() {
   text_.erase(0, lineStart_);
   scanFrom_ -= lineStart_;
+  if (nextNul_ != std::string::npos) nextNul_ -= lineStart_;
   lineStart_ = 0;
   if (beforeWaiting_) beforeWaiting_();
   const std::string_view chunk = ReadChunk();
@@ -165,7 +177,9 @@ std::string_view LineReader::DecodeUtf16(std::string_view bytes) {
 void LineReader::Keep(std::string_view decoded) {
   if (!unheld_) {
     try {
+      const std::size_t kept = text_.size();
       text_.append(decoded);  // unchanged if it throws
+      if (nextNul_ == std::string::npos) FindNul(kept);
       return;
     } catch (const std::bad_alloc&) {
       // Only the line being read is in text_ (ReadMore dropped the rest).
@@ -173,6 +187,7 @@ void LineReader::Keep(std::string_view decoded) {
       text_.clear();
       text_.shrink_to_fit();
       scanFrom_ = 0;
+      nextNul_ = std::string::npos;
     }
   }
   Skip(decoded);
@@ -193,6 +208,7 @@ void LineReader::Skip(std::string_view decoded) {
   // The lines after it, at most a chunk: one too long again is skipped in
   // turn by Keep.
   text_.assign(decoded.substr(newline + 1));
+  FindNul(0);
 }
 
 }  // namespace zqw::zqwfmt

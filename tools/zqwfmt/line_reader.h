@@ -25,6 +25,7 @@ class LineReader {
     // Without its newline, nor a CR before it, and followed by a NUL byte, so
     // that it can be handed to the plug-in where it lies.
     std::string_view text;
+    bool holdsNul = false;  // a NUL byte inside the text, which C texts cannot hold
     bool endedByCrlf = false;
     std::size_t number = 0;  // counted from 1
     // Not 0 when the line was too long to hold in memory: its length, the
@@ -76,6 +77,7 @@ class LineReader {
   std::string_view DecodeUtf16(std::string_view bytes);
   void Keep(std::string_view decoded);
   void Skip(std::string_view decoded);
+  void FindNul(std::size_t from);
 
   std::streambuf& source_;
   std::function<void()> beforeWaiting_;
@@ -84,6 +86,9 @@ class LineReader {
   std::string decoded_;  // a chunk of UTF-16 in the bytes of utf16_text.h
   std::string text_;     // decoded bytes: the current line and what follows
   std::optional<UnheldLine> unheld_;
+  // The first NUL byte of the input in text_ from lineStart_ on, or npos:
+  // each block of input is searched once, not each line.
+  std::size_t nextNul_ = std::string::npos;
   std::size_t lineStart_ = 0;  // in text_
   std::size_t scanFrom_ = 0;   // where to look for the next newline
   std::size_t lineNumber_ = 0;

@@ -283,11 +283,12 @@ class PluginFunction {
   const FunctionFacts* facts() const { return facts_; }
 
   // Appends to `output` what the function returns for `input`, which a NUL
-  // byte follows, or reports the refusal and returns false.
-  bool Call(std::string_view input, const InputPlace& place, std::string& output) {
+  // byte follows, or reports the refusal and returns false. `mayHoldNul`
+  // false: the caller knows that the input holds none.
+  bool Call(std::string_view input, bool mayHoldNul, const InputPlace& place, std::string& output) {
     assert(input.data()[input.size()] == '\0');
     // The library would see the text up to the NUL only.
-    if (std::memchr(input.data(), '\0', input.size()) != nullptr) {
+    if (mayHoldNul && std::memchr(input.data(), '\0', input.size()) != nullptr) {
       if (diagnostics_.ShowsRefusal()) {
         std::string& message = diagnostics_.Begin(place).append(shownId_).append(" cannot take ");
         AppendQuotedForMessage(message, input);
@@ -423,6 +424,7 @@ class LineConverter {
   void UseEncoding(LineEncoding encoding) { encoding_ = encoding; }
 
   void ConvertLine(const LineReader::Line& line, const InputPlace& place) {
+    lineHoldsNul_ = line.holdsNul;
     // What the lines look like, for the message of an early stop.
     if (stop_.firstLine.empty() && !line.text.empty()) KeepFirstLine(line.text);
     std::string& written = encoding_.utf16 ? written_ : out_.text();
@@ -468,7 +470,7 @@ class LineConverter {
     ++conversion.values;
     const bool converted = encoding_.utf16 || NeedsIniTextDecoded(conversion)
                                ? ConvertDecodedValue(conversion, value, place, into)
-                               : conversion.function->Call(value, place, into);
+                               : conversion.function->Call(value, lineHoldsNul_, place, into);
     if (!converted) CountRefused(conversion, !value.empty());
     return converted;
   }
@@ -498,7 +500,7 @@ class LineConverter {
     const std::string_view input =
         encoding_.utf16 ? pluginInput_.assign(Utf8ToWindows1252(value)) : value;
     pluginOutput_.clear();
-    if (!conversion.function->Call(input, place, pluginOutput_)) return false;
+    if (!conversion.function->Call(input, lineHoldsNul_, place, pluginOutput_)) return false;
     const FunctionFacts* facts = conversion.function->facts();
     const bool iniText = facts == nullptr || facts->givesIniText;
     if (iniText) {
@@ -530,9 +532,15 @@ class LineConverter {
       }
       written.append(line.substr(copied, field.begin - copied));
       AssignFieldValue(value_, line, field);
-      converted_.clear();
-      if (ConvertValue(conversion, value_, place, converted_)) {
-        AppendField(written, converted_, field.quoted, separator_);
+      // Converted where it goes, and moved aside only when it needs quotes.
+      const std::size_t fieldStart = written.size();
+      if (ConvertValue(conversion, value_, place, written)) {
+        const std::string_view converted = std::string_view(written).substr(fieldStart);
+        if (field.quoted || NeedsQuotes(converted, separator_)) {
+          converted_.assign(converted);
+          written.resize(fieldStart);
+          AppendField(written, converted_, true, separator_);
+        }
       } else {
         written.append(line.substr(field.begin, field.end - field.begin));
       }
@@ -592,6 +600,7 @@ class LineConverter {
   Diagnostics& diagnostics_;
   OutputBuffer& out_;
   LineEncoding encoding_;
+  bool lineHoldsNul_ = false;
   EarlyStop stop_;
   // Reused from line to line.
   std::string written_;  // what a line of a UTF-16 log gives, before its encoding
@@ -731,7 +740,8 @@ void ConvertArguments(LineConverter& converter, std::span<const std::string_view
 #else
     const std::string bytes(input);  // NUL-terminated for the plug-in
 #endif
-    converter.ConvertLine({.text = bytes}, std::nullopt);
+    converter.ConvertLine({.text = bytes, .holdsNul = bytes.find('\0') != std::string::npos},
+                          std::nullopt);
   }
 }
 
