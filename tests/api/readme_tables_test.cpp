@@ -13,9 +13,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/listed_identifiers.h"
+#include "function_catalogue.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {
@@ -98,8 +99,27 @@ TEST(ReadmeTables, EveryFunctionExampleGivesWhatTheTableShows) {
     EXPECT_EQ(plugin.Call(example.function, example.input), example.expected)
         << example.function << "(\"" << example.input << "\")";
   }
-  EXPECT_EQ(functions, std::set<std::string>(kListedIdentifiers.begin(), kListedIdentifiers.end()))
-      << "the table has no row for some function, or a row for one that does not exist";
+  std::set<std::string> catalogued;
+  for (const catalogue::Function& function : catalogue::kFunctions) {
+    catalogued.emplace(function.id);
+  }
+  EXPECT_EQ(functions, catalogued) << "the table has no row for some function of "
+                                   << catalogue::kTableFile << ", or a row for one not in it";
+}
+
+// Wherever the README counts the functions, it counts the rows of the table.
+TEST(ReadmeTables, EveryCountOfTheFunctionsIsTheCataloguesCount) {
+  static const std::regex kCount(
+      R"(the (\d+) (?:formatting )?(?:functions|identifiers)|number of formatting functions \((\d+)\))");
+  const std::string& readme = Readme();
+  int counts = 0;
+  for (auto match = std::sregex_iterator(readme.begin(), readme.end(), kCount);
+       match != std::sregex_iterator(); ++match, ++counts) {
+    const std::string count = (*match)[1].matched ? (*match)[1].str() : (*match)[2].str();
+    EXPECT_EQ(std::stoul(count), catalogue::kFunctions.size())
+        << "README.md: \"" << match->str() << "\", against the rows of " << catalogue::kTableFile;
+  }
+  EXPECT_GT(counts, 0) << "README.md no longer counts the functions where this test looks";
 }
 
 TEST(ReadmeTables, EveryIniKeySetsWhatSomeExampleShows) {
@@ -123,6 +143,20 @@ TEST(ReadmeTables, EveryIniKeySetsWhatSomeExampleShows) {
     EXPECT_TRUE(shown) << "no example of the function table shows " << key << " of [" << section
                        << "]";
   }
+}
+
+TEST(ReadmeTables, IniTableHoldsEveryKeyTheFunctionsRead) {
+  static const std::regex kRow(R"(\| `([^`]+)` \| `([^`]+)` \|.*)");
+  std::set<std::pair<std::string, std::string>> listed;
+  for (const Cells& row : TableRows("| Section | Key | Used by | Default |", kRow)) {
+    listed.emplace(row[0], row[1]);
+  }
+  std::set<std::pair<std::string, std::string>> read;
+  for (const catalogue::Function& function : catalogue::kFunctions) {
+    if (!function.key.empty()) read.emplace(function.section, function.key);
+  }
+  EXPECT_EQ(listed, read) << "the INI table of README.md against the sections and keys of "
+                          << catalogue::kTableFile;
 }
 
 }  // namespace
