@@ -1,4 +1,4 @@
-// The README's tables of behaviour, read as a host author reads them and run
+// The manual's tables of behaviour, read as a host author reads them and run
 // through the built plug-in: every example of the function table gives what
 // it shows (with the example INI beside the plug-in, whose templates and date
 // error label the examples show), and every key of the INI table, set in its
@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -30,24 +32,24 @@ std::string ReadWholeFile(const char* path) {
   return text.str();
 }
 
-const std::string& Readme() {
-  static const std::string readme = ReadWholeFile(ZQW_README_FILE);
-  return readme;
+const std::string& Manual() {
+  static const std::string manual = ReadWholeFile(ZQW_MANUAL_FILE);
+  return manual;
 }
 
-// The cells of each row of the README's table headed `head`, as the groups of
+// The cells of each row of the manual's table headed `head`, as the groups of
 // `row` capture them (cells[0] the first group): the lines from the one under
 // the head to the first that is not a row.
 using Cells = std::vector<std::string>;
 std::vector<Cells> TableRows(const std::string& head, const std::regex& row) {
   std::vector<Cells> rows;
   const std::string headLine = "\n" + head + "\n";
-  const auto headAt = Readme().find(headLine);
+  const auto headAt = Manual().find(headLine);
   if (headAt == std::string::npos) {
-    ADD_FAILURE() << "README.md has no table headed " << head;
+    ADD_FAILURE() << "MANUAL.md has no table headed " << head;
     return rows;
   }
-  std::istringstream lines(Readme().substr(headAt + headLine.size()));
+  std::istringstream lines(Manual().substr(headAt + headLine.size()));
   std::string line;
   std::getline(lines, line);  // the line under the head
   while (std::getline(lines, line) && line.starts_with('|')) {
@@ -91,7 +93,7 @@ std::vector<Example> FunctionTableExamples() {
   return examples;
 }
 
-TEST(ReadmeTables, EveryFunctionExampleGivesWhatTheTableShows) {
+TEST(ManualTables, EveryFunctionExampleGivesWhatTheTableShows) {
   const StagedPlugin plugin(ReadWholeFile(ZQW_EXAMPLE_INI_FILE));
   std::set<std::string> functions;
   for (const Example& example : FunctionTableExamples()) {
@@ -107,26 +109,45 @@ TEST(ReadmeTables, EveryFunctionExampleGivesWhatTheTableShows) {
                                    << catalogue::kTableFile << ", or a row for one not in it";
 }
 
-// Wherever the README counts the functions, it counts the rows of the table.
-TEST(ReadmeTables, EveryCountOfTheFunctionsIsTheCataloguesCount) {
-  static const std::regex kCount(
-      R"(the (\d+) (?:formatting )?(?:functions|identifiers)|number of formatting functions \((\d+)\))");
-  const std::string& readme = Readme();
-  int counts = 0;
-  for (auto match = std::sregex_iterator(readme.begin(), readme.end(), kCount);
-       match != std::sregex_iterator(); ++match, ++counts) {
-    const std::string count = (*match)[1].matched ? (*match)[1].str() : (*match)[2].str();
-    EXPECT_EQ(std::stoul(count), catalogue::kFunctions.size())
-        << "README.md: \"" << match->str() << "\", against the rows of " << catalogue::kTableFile;
-  }
-  EXPECT_GT(counts, 0) << "README.md no longer counts the functions where this test looks";
+// The number a count of the functions gives, in digits or in words; none for
+// another word before the phrase, such as "the".
+std::optional<std::size_t> CountValue(const std::string& count) {
+  static const std::vector<std::string> kWords{
+      "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  if (count.find_first_not_of("0123456789") == std::string::npos) return std::stoul(count);
+  const auto word = std::ranges::find(kWords, count);
+  if (word == kWords.end()) return std::nullopt;
+  return static_cast<std::size_t>(word - kWords.begin());
 }
 
-TEST(ReadmeTables, EveryIniKeySetsWhatSomeExampleShows) {
+// Wherever the front page or the manual counts the functions, it counts the
+// rows of the table.
+TEST(ManualTables, EveryCountOfTheFunctionsIsTheCataloguesCount) {
+  static const std::regex kCount(
+      R"(\b(\d+|[a-z]+) (?:formatting functions|identifiers)\b|number of formatting functions \((\d+)\))");
+  int counts = 0;
+  for (const char* path : {ZQW_README_FILE, ZQW_MANUAL_FILE}) {
+    const std::string text = ReadWholeFile(path);
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), kCount);
+         match != std::sregex_iterator(); ++match) {
+      const auto count = CountValue((*match)[1].matched ? (*match)[1].str() : (*match)[2].str());
+      if (!count) continue;
+      ++counts;
+      EXPECT_EQ(*count, catalogue::kFunctions.size())
+          << path << ": \"" << match->str() << "\", against the rows of " << catalogue::kTableFile;
+    }
+  }
+  EXPECT_GT(counts, 0) << "neither " << ZQW_README_FILE << " nor " << ZQW_MANUAL_FILE
+                       << " counts the functions where this test looks";
+}
+
+TEST(ManualTables, EveryIniKeySetsWhatSomeExampleShows) {
   static const std::regex kRow(R"(\| `([^`]+)` \| `([^`]+)` \|[^|]*\| `([^`]*)` \|)");
   const std::vector<Example> examples = FunctionTableExamples();
   const StagedPlugin withoutIni;
-  const std::string kSetValue = "set by the README's row";
+  const std::string kSetValue = "set by the manual's row";
   const auto rows = TableRows("| Section | Key | Used by | Default |", kRow);
   EXPECT_FALSE(rows.empty());
   for (const Cells& row : rows) {
@@ -145,7 +166,7 @@ TEST(ReadmeTables, EveryIniKeySetsWhatSomeExampleShows) {
   }
 }
 
-TEST(ReadmeTables, IniTableHoldsEveryKeyTheFunctionsRead) {
+TEST(ManualTables, IniTableHoldsEveryKeyTheFunctionsRead) {
   static const std::regex kRow(R"(\| `([^`]+)` \| `([^`]+)` \|.*)");
   std::set<std::pair<std::string, std::string>> listed;
   for (const Cells& row : TableRows("| Section | Key | Used by | Default |", kRow)) {
@@ -155,7 +176,7 @@ TEST(ReadmeTables, IniTableHoldsEveryKeyTheFunctionsRead) {
   for (const catalogue::Function& function : catalogue::kFunctions) {
     if (!function.key.empty()) read.emplace(function.section, function.key);
   }
-  EXPECT_EQ(listed, read) << "the INI table of README.md against the sections and keys of "
+  EXPECT_EQ(listed, read) << "the INI table of MANUAL.md against the sections and keys of "
                           << catalogue::kTableFile;
 }
 
