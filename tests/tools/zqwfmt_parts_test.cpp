@@ -112,7 +112,9 @@ TEST(ZqwfmtProgressLine, RedrawsAtMostFourTimesASecondWithCountsShareAndRate) {
 
   // Erased with blanks over all it shows; a line already erased is left alone.
   progress.Clear();
-  EXPECT_EQ(drawn(), "\r" + std::string(shorter.size(), ' ') + "\r");
+  std::string erased = "\r";
+  erased.append(shorter.size(), ' ').append("\r");
+  EXPECT_EQ(drawn(), erased);
   progress.Clear();
   EXPECT_EQ(drawn(), "");
 }
