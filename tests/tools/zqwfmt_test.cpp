@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "plugin_library.h"
@@ -1218,6 +1220,44 @@ TEST_F(ZqwfmtLogFiles, LogsOfDifferentEncodingsStopTheRunBeforeAnythingIsWritten
     } else {
       EXPECT_EQ(run.status, zqwfmt::kAllConverted) << run.err;
     }
+  }
+}
+
+// ---- Messages cut at their length ------------------------------------------
+
+TEST(Zqwfmt, AMessageIsCutAt1024BytesAfterItsLastWholeCharacter) {
+  // "zqwfmt: cannot open PATH: <reason>": the path sets the length.
+  const std::string prefix = "zqwfmt: cannot open ";
+  const std::string suffix = ": " + std::generic_category().message(ENOENT);
+  const auto pathOfLength = [](std::size_t length, std::string_view last) {
+    std::string path = "missing";
+    while (path.size() + 2 + last.size() <= length) path += "/d";
+    path.append(length - path.size() - last.size(), 'x');
+    return path + std::string(last);
+  };
+  const struct {
+    std::size_t pathLength;
+    std::string_view last;
+    bool cut;
+    std::size_t kept;  // bytes before "..." when cut
+  } cases[] = {
+      {1023 - prefix.size() - suffix.size(), "", false, 0},  // 1023 bytes and its newline
+      {1024 - prefix.size() - suffix.size(), "", true, 1020},
+      {1100, "\xC3\xA9", true, 1020},  // far longer: cut at the same place
+      // A two-byte character across the cut is left out whole.
+      {1021 - prefix.size(), "\xC3\xA9", true, 1019},
+  };
+  for (const auto& [pathLength, last, cut, kept] : cases) {
+    const std::string path = pathOfLength(pathLength, last);
+    const std::string whole = prefix + path + suffix + "\n";
+    const auto run = Invoke({"--input", path, "API_XX_XX"});
+    EXPECT_EQ(run.status, zqwfmt::kCannotRun);
+    if (!cut) {
+      EXPECT_EQ(run.err, whole);
+      continue;
+    }
+    EXPECT_EQ(run.err, whole.substr(0, kept) + "...\n") << pathLength;
+    EXPECT_LE(run.err.size(), 1024u);
   }
 }
 
