@@ -58,6 +58,16 @@ std::string Repeated(std::string_view text, std::size_t times) {
   return repeated;
 }
 
+// `text` as a UTF-16 LE file writes it, its mark first.
+std::string Utf16LittleEndian(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
 std::string ListedByTheLibrary() {
   const host::PluginLibrary library(BuiltLibraryPath());
   std::string lines;
@@ -227,6 +237,13 @@ TEST(Zqwfmt, ARefusedInputIsReportedAndTheNextOneConverted) {
   EXPECT_EQ(run.err,
             "zqwfmt: line 2: API2_FORMAT1 cannot take \"b\\x00c\": it holds a NUL byte\n"
             "zqwfmt: 1 of 3 values refused\n");
+  // A NUL unit of a UTF-16 log, and one in a later block of a long log.
+  const auto utf16 = Invoke({"API2_FORMAT1", "-"}, Utf16LittleEndian(u"a\0b\nc\n"s));
+  EXPECT_EQ(utf16.out, Utf16LittleEndian(u"\n'c'\n"));
+  EXPECT_EQ(utf16.status, zqwfmt::kSomeRefused);
+  const auto late = Invoke({"API2_FORMAT1", "-"}, std::string(200'000, 'x') + "\nb\0c\nd\n"s);
+  EXPECT_TRUE(late.out.ends_with("'\n\n'd'\n"));
+  EXPECT_TRUE(late.err.starts_with("zqwfmt: line 2: API2_FORMAT1 cannot take")) << late.err;
 }
 
 TEST(Zqwfmt, RefusedInputsAreShownEscapedSoThatNoByteReachesTheTerminalRaw) {
@@ -566,16 +583,6 @@ TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognisedAndKept) {
     EXPECT_EQ(held.str(), out) << testing::PrintToString(pieces);
     EXPECT_EQ(messages.str(), err) << testing::PrintToString(pieces);
   }
-}
-
-// `text` as a UTF-16 LE file writes it, its mark first.
-std::string Utf16LittleEndian(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (const char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
 }
 
 std::string Utf8WithMark(std::u8string_view text) {
