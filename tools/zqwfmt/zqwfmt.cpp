@@ -277,6 +277,7 @@ class PluginFunction {
         id_(id),
         shownId_(EscapedForMessage(id)),
         facts_(FactsOf(id)),
+        takesLength_(facts_ != nullptr ? ": it takes " + facts_->LengthText() + ", not " : ""),
         diagnostics_(diagnostics) {}
 
   std::string_view id() const { return id_; }
@@ -319,8 +320,8 @@ class PluginFunction {
     message.append(", ErrorCode ");
     AppendNumber(message, error);
     message.append(" (").append(ErrorCodeMeaning(error)).append(")");
-    if (error == ZQW_ERROR_BAD_LENGTH && facts_ != nullptr) {
-      message.append(": it takes ").append(facts_->LengthText()).append(", not ");
+    if (error == ZQW_ERROR_BAD_LENGTH && !takesLength_.empty()) {
+      message.append(takesLength_);
       AppendNumber(message, input.size());
     }
     diagnostics_.End();
@@ -330,6 +331,7 @@ class PluginFunction {
   const std::string id_;  // NUL-terminated for the call
   const std::string shownId_;
   const FunctionFacts* facts_;
+  const std::string takesLength_;  // made once: refused values may be many
   Diagnostics& diagnostics_;
 };
 
