@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <utility>
 
 #include "host_paths.h"
@@ -30,8 +31,31 @@ constexpr OptionName kFlagOptions[] = {
     {"--help", 'h'}, {"--version", 'V'}, {"--list", 'l'}, {"--quiet", 'q'}, {"--header", '\0'}};
 // The options that take a value: "--name VALUE", "--name=VALUE", "-x VALUE"
 // or "-xVALUE".
-constexpr OptionName kValueOptions[] = {
-    {"--library", '\0'}, {"--input", 'i'}, {"--column", 'c'}, {"--separator", 's'}};
+constexpr OptionName kValueOptions[] = {{"--library", '\0'},
+                                        {"--input", 'i'},
+                                        {"--column", 'c'},
+                                        {"--separator", 's'},
+                                        {"--max-errors", '\0'}};
+
+// What a shell makes hard to type, by name; \t as C writes it.
+constexpr struct {
+  std::string_view name;
+  char separator;
+} kNamedSeparators[] = {{"tab", '\t'},      {"\\t", '\t'}, {"comma", ','},
+                        {"semicolon", ';'}, {"pipe", '|'}, {"space", ' '}};
+constexpr std::string_view kSeparatorNames = "tab (or \\t), comma, semicolon, pipe, space";
+
+// The separator that `value` names or is; none for a double quote, CR or LF,
+// which shape the lines and quoted fields themselves.
+std::optional<char> SeparatorNamed(std::string_view value) {
+  for (const auto& [name, separator] : kNamedSeparators) {
+    if (value == name) return separator;
+  }
+  if (value.size() != 1 || value.find_first_of("\"\r\n") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return value.front();
+}
 
 template <std::size_t size>
 const OptionName* WithShortName(const OptionName (&options)[size], char name) {
@@ -134,14 +158,27 @@ class OptionParser {
       command_.logs.push_back(value);
     } else if (name == "--column") {
       return TakeColumn(value);
+    } else if (name == "--max-errors") {
+      return TakeMaxErrors(value);
     } else {
-      // The quote, CR and LF shape the lines and quoted fields themselves.
-      if (value.size() != 1 || value.find_first_of("\"\r\n") != std::string_view::npos) {
-        return "--separator takes one character other than a double quote, CR or LF";
+      const std::optional<char> separator = SeparatorNamed(value);
+      if (!separator) {
+        return "--separator takes one character other than a double quote, CR or LF, or one of " +
+               std::string(kSeparatorNames);
       }
-      command_.separator = value.front();
+      command_.separator = *separator;
       separatorGiven = true;
     }
+    return {};
+  }
+
+  std::string TakeMaxErrors(std::string_view value) {
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (error != std::errc() || end != value.data() + value.size()) {
+      return "--max-errors takes a number of messages (0: no limit), not " + std::string(value);
+    }
+    command_.maxMessages = count;
     return {};
   }
 
