@@ -2,7 +2,9 @@
 // GetPrivateProfileStringA, for every question of the INI corpus
 // (tests/config/ini_corpus):
 // - FindIniValue, the Linux library's reader, must give the same value or the
-//   default for the same bytes;
+//   default for the same bytes, except where real Windows is known to answer
+//   otherwise than wine (windows_answers.txt): there the reader gives Windows'
+//   answer and wine, the system here, another;
 // - platform::CopyProfileString, the DLL's copy of a value, which asks the system's
 //   wide-character reader so that it can name any folder, must fill the
 //   buffer exactly as the narrow function does, at any buffer size;
@@ -78,18 +80,41 @@ class IniDifferential : public ::testing::Test {
     ASSERT_EQ(GetACP(), kCorpusCodePage) << "the corpus is written for the ANSI code page 1252";
     questions_ = ReadIniCorpus(IniCorpusFolder());
     ASSERT_FALSE(questions_.empty()) << "no corpus in " << IniCorpusFolder();
+    differences_ = ReadWindowsDifferences(IniCorpusFolder());
+  }
+
+  // Whether real Windows is known to answer `question` otherwise than wine.
+  bool WindowsDiffers(const IniCorpusQuestion& question) const {
+    return std::ranges::any_of(differences_, [&](const WindowsDifference& difference) {
+      return Covers(difference, question);
+    });
   }
 
   std::vector<IniCorpusQuestion> questions_;
+  std::vector<WindowsDifference> differences_;
 };
 
 TEST_F(IniDifferential, ReaderAnswersEveryCorpusQuestionAsTheSystemDoes) {
   for (const IniCorpusQuestion& question : questions_) {
+    if (WindowsDiffers(question)) continue;
     SCOPED_TRACE("corpus.txt line " + std::to_string(question.lineNumber) + ": " + question.file +
                  " [" + question.section + "] " + question.key);
     const CorpusFile file = LoadCorpusFile(question.file);
     EXPECT_EQ(FindIniValue(file.contents, question.section, question.key),
               AskWindows(file, question));
+  }
+}
+
+// Where real Windows answers otherwise than wine, the reader gives Windows'
+// answer, and wine still its own: a wine that comes to agree shows here, and
+// its row can go.
+TEST_F(IniDifferential, WineStillDiffersWhereWindowsIsKnownToAnswerOtherwise) {
+  for (const IniCorpusQuestion& question : ReadWindowsAnswers(IniCorpusFolder())) {
+    if (!WindowsDiffers(question)) continue;
+    SCOPED_TRACE(question.file + " [" + question.section + "] " + question.key);
+    const CorpusFile file = LoadCorpusFile(question.file);
+    EXPECT_EQ(FindIniValue(file.contents, question.section, question.key), question.answer);
+    EXPECT_NE(AskWindows(file, question), question.answer) << "wine now gives Windows' answer";
   }
 }
 
