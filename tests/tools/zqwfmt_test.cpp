@@ -380,14 +380,26 @@ TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
   const auto notALibrary = (staged.directory() / "not-a-library.dll").string();
   std::ofstream(notALibrary) << "plain text\n";
   const std::string withValue = "--library=" + missing;
-  // The system's own words for the error, and on Windows its number too.
+  // A library built for another processor, here a 64-bit ARM one: only its
+  // first header, which is what tells.
+  const auto otherProcessor = (staged.directory() / "aarch64" / host::LibraryFileName()).string();
+  std::filesystem::create_directory(staged.directory() / "aarch64");
+  std::string elfHeader(64, '\0');
+  elfHeader.replace(0, 7,
+                    "\x7F"
+                    "ELF\x02\x01\x01");
+  elfHeader[0x10] = 3;       // a shared object
+  elfHeader[0x12] = '\xB7';  // for aarch64
+  std::ofstream(otherProcessor, std::ios::binary) << elfHeader;
+  // The system's own words for a missing file, and on Windows its number too.
 #if defined(_WIN32)
   const std::string notFound = R"(: [A-Za-z][^\n]* \(Windows error 126\)\n$)";
-  const std::string notAModule = R"(: [A-Za-z][^\n]* \(Windows error 193\)\n$)";
 #else
   const std::string notFound = ": cannot open shared object file: No such file or directory\n$";
-  const std::string notAModule = ": file too short\n$";
 #endif
+  const std::string notAModule = ": not a library \\(neither an ELF nor a PE file\\)\n$";
+  const std::string builtForAnother =
+      R"(: built for aarch64 \(ELF 64-bit\); this zqwfmt_test(\.exe)? is [^\n]+\)\n$)";
   const struct {
     std::vector<std::string_view> args;
     std::string reason;
@@ -396,6 +408,8 @@ TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
       {{withValue, "--list"}, notFound},
       {{withValue, "--version"}, notFound},
       {{"--library", notALibrary, "API2_FORMAT1", "-"}, notAModule},
+      {{"--library", otherProcessor, "--list"}, builtForAnother},
+      {{"--library", otherProcessor, "--version"}, builtForAnother},
   };
   for (const auto& [args, reason] : cases) {
     const auto run = Invoke(args, "v\n");
