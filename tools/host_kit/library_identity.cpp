@@ -125,11 +125,11 @@ LibraryIdentity IdentifyPe(std::string_view bytes) {
           std::nullopt};
 }
 
+}  // namespace
+
 std::string Describe(const BinaryKind& kind) {
   return kind.processor + " (" + kind.format + ")";
 }
-
-}  // namespace
 
 std::optional<LibraryIdentity> IdentifyLibrary(const std::filesystem::path& path) {
   const std::optional<std::string> bytes = ReadFile(path);

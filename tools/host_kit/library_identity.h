@@ -27,6 +27,9 @@ struct LibraryIdentity {
 // The identity of the file at `path`; nullopt if it cannot be read.
 std::optional<LibraryIdentity> IdentifyLibrary(const std::filesystem::path& path);
 
+// `kind` as messages name it: "aarch64 (ELF 64-bit)".
+std::string Describe(const BinaryKind& kind);
+
 // What the running program was built for.
 BinaryKind ThisProgramKind();
 
