@@ -115,7 +115,8 @@ progress line (values, share read, rate) is shown on standard error and
 cleared at the end.
 
 Exit status:
-  0  every input was converted (also for --list, --version, --explain and --help)
+  0  every input was converted (also for --list, --version, --explain and
+     --help)
   1  at least one input was refused
   2  a usage error (an unknown function included), the library cannot be
      loaded, or reading or writing failed
