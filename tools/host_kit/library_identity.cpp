@@ -35,13 +35,15 @@ class Bytes {
     std::uint64_t value = 0;
     for (std::size_t index = 0; index < size; ++index) {
       const std::size_t at = bigEndian_ ? index : size - 1 - index;
-      value = (value << 8) | static_cast<unsigned char>(bytes_[offset + at]);
+      value =
+          (value << 8) | static_cast<unsigned char>(bytes_[static_cast<std::size_t>(offset) + at]);
     }
     return value;
   }
   std::string_view Text(std::uint64_t offset, std::uint64_t size) const {
     if (offset > bytes_.size() || bytes_.size() - offset < size) return {};
-    return bytes_.substr(offset, size);
+    // Both fit in a size_t now: they lie within the bytes.
+    return bytes_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
   }
 
  private:

@@ -98,7 +98,9 @@ std::optional<std::string> FindValue(std::string_view bytes, const ConfiguredVal
 }
 
 std::string Bracketed(std::string_view section, std::string_view key) {
-  return "[" + std::string(section) + "] " + std::string(key);
+  std::string text = "[";
+  text.append(section).append("] ").append(key);
+  return text;
 }
 
 std::string WhyDefault(const Explanation& facts, std::string_view bytes,
