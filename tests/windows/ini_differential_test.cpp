@@ -106,15 +106,23 @@ TEST_F(IniDifferential, ReaderAnswersEveryCorpusQuestionAsTheSystemDoes) {
 }
 
 // Where real Windows answers otherwise than wine, the reader gives Windows'
-// answer, and wine still its own: a wine that comes to agree shows here, and
-// its row can go.
+// answer, and wine still its own to the row's question, or to one of the
+// questions at least of a row for every key of a section (to some of them
+// both give the default): a wine that comes to agree shows here, and its row
+// can go.
 TEST_F(IniDifferential, WineStillDiffersWhereWindowsIsKnownToAnswerOtherwise) {
-  for (const IniCorpusQuestion& question : ReadWindowsAnswers(IniCorpusFolder())) {
-    if (!WindowsDiffers(question)) continue;
-    SCOPED_TRACE(question.file + " [" + question.section + "] " + question.key);
-    const CorpusFile file = LoadCorpusFile(question.file);
-    EXPECT_EQ(FindIniValue(file.contents, question.section, question.key), question.answer);
-    EXPECT_NE(AskWindows(file, question), question.answer) << "wine now gives Windows' answer";
+  const std::vector<IniCorpusQuestion> windowsAnswers = ReadWindowsAnswers(IniCorpusFolder());
+  for (const WindowsDifference& difference : differences_) {
+    SCOPED_TRACE("windows_answers.txt line " + std::to_string(difference.question.lineNumber));
+    bool wineDiffers = false;
+    for (const IniCorpusQuestion& question : windowsAnswers) {
+      if (!Covers(difference, question)) continue;
+      const CorpusFile file = LoadCorpusFile(question.file);
+      EXPECT_EQ(FindIniValue(file.contents, question.section, question.key), question.answer)
+          << question.file << " [" << question.section << "] " << question.key;
+      wineDiffers = wineDiffers || AskWindows(file, question) != question.answer;
+    }
+    EXPECT_TRUE(wineDiffers) << "wine now gives Windows' answer";
   }
 }
 
