@@ -7,6 +7,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "config.h"
 #include "host_paths.h"
 #include "ini_file.h"
 #include "ini_reader.h"
@@ -16,8 +17,6 @@
 
 namespace zqw::zqwfmt {
 namespace {
-
-constexpr std::string_view kDefault = "Undefined label";
 
 // The values the plug-in reads, as its manual lists them, each with a call
 // whose output shows the value in use: an out-of-range day gives the date
@@ -189,7 +188,7 @@ void AddValueWarnings(Explanation& facts) {
   // The date error label is what its call returns: where that is not what
   // Windows reads from the file, this system's reader differs from Windows'.
   const ExplainedValue& date = facts.values.front();
-  const std::string expected = date.fileValue.value_or(std::string(kDefault));
+  const std::string expected = date.fileValue.value_or(std::string(kUndefinedLabel));
   if (date.output && *date.output != expected) {
     facts.warnings.push_back("the plug-in gives " + QuotedForMessage(*date.output) + " for " +
                              Bracketed(date.section, date.key) + ", where Windows reads " +
@@ -283,8 +282,8 @@ void WriteExplanation(const Explanation& facts, std::ostream& out) {
   }
   for (const ExplainedValue& value : facts.values) {
     out << Bracketed(value.section, value.key) << '\n'
-        << "  value:     " << QuotedForMessage(value.fileValue.value_or(std::string(kDefault)))
-        << '\n'
+        << "  value:     "
+        << QuotedForMessage(value.fileValue.value_or(std::string(kUndefinedLabel))) << '\n'
         << "  source:    " << value.why << '\n'
         << "  " << value.call << " gives "
         << (value.output ? QuotedForMessage(*value.output) : std::string("no output")) << '\n';
