@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host_guards.h"
 #include "host_paths.h"
 #include "ini_file.h"
 #include "library_identity.h"
@@ -260,6 +261,21 @@ TEST(Explain, ZqwfmtWritesTheReportAndSucceeds) {
   EXPECT_NE(report.rfind("\nwarning: the value of [API_MIN_SEC_2OCTETS] Label holds a ';'"),
             std::string::npos)
       << report;
+}
+
+// A plug-in named by a relative path: the INI file is the one beside it, by
+// its full path, as the module itself makes its path whole at load.
+TEST(Explain, ARelativeLibraryPathGivesTheIniFileBesideIt) {
+  const host::TemporaryFolder staged;
+  const std::filesystem::path library = host::StageLibraryCopy(staged.path() / "plug-in");
+  WriteFile(library.parent_path() / kIni, kAnsiIni);
+  const host::CurrentFolderGuard inStaged(staged.path());
+  const std::filesystem::path relative = std::filesystem::path("plug-in") / library.filename();
+  const host::PluginLibrary plugin(relative);
+  const zqwfmt::Explanation facts = zqwfmt::Explain(plugin, relative);
+  EXPECT_TRUE(facts.plugin.is_absolute()) << facts.plugin;
+  EXPECT_TRUE(facts.exists) << facts.ini.path;
+  EXPECT_EQ(facts.values.front().fileValue, "Date invalide");
 }
 
 }  // namespace

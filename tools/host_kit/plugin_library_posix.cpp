@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "host_paths.h"
 #include "library_identity.h"
@@ -35,10 +36,14 @@ void* FindExport(void* library, const char* name) {
   return dlsym(library, name);
 }
 
+// The loader keeps a relative path as it was given, against the current
+// folder, which the module itself takes at load to make it whole.
 std::filesystem::path LoadedPath(void* library) {
   link_map* map = nullptr;
   if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
-  return map->l_name;
+  const std::filesystem::path path = map->l_name;
+  std::error_code error;
+  return path.is_relative() ? std::filesystem::current_path(error) / path : path;
 }
 
 // The plug-in's version note, read from the file the loader mapped.
