@@ -85,21 +85,21 @@ def _elf_identity(data: bytes) -> LibraryIdentity:
     processor = _ELF_MACHINES.get(machine, f"machine {machine}")
     if processor == "arm" and flags & 0x400:
         processor = "armhf"  # the hard-float calling convention
-    return LibraryIdentity(processor, "ELF 64-bit" if is64 else "ELF 32-bit", _elf_version(data, is64, order))
+    binary_format = "ELF 64-bit" if is64 else "ELF 32-bit"
+    return LibraryIdentity(processor, binary_format, _elf_version(data, is64, order))
 
 
 def _elf_version(data: bytes, is64: bool, order: str) -> str | None:
     """The descriptor of the note of owner "ZQW" in the SHT_NOTE sections."""
+    word = "Q" if is64 else "I"
     try:
-        at, size, count = (
-            struct.unpack_from(order + "Q", data, 0x28)[0] if is64 else struct.unpack_from(order + "I", data, 0x20)[0],
-            *struct.unpack_from(order + "HH", data, 0x3A if is64 else 0x2E),
-        )
+        (at,) = struct.unpack_from(order + word, data, 0x28 if is64 else 0x20)
+        size, count = struct.unpack_from(order + "HH", data, 0x3A if is64 else 0x2E)
         for index in range(count):
             entry = at + index * size
-            if struct.unpack_from(order + "I", data, entry + 4)[0] != 7:
+            if struct.unpack_from(order + "I", data, entry + 4)[0] != 7:  # SHT_NOTE
                 continue
-            offset, length = struct.unpack_from(order + ("QQ" if is64 else "II"), data, entry + (0x18 if is64 else 0x10))
+            offset, length = struct.unpack_from(order + word * 2, data, entry + (0x18 if is64 else 0x10))
             end = offset + length
             while offset + 12 <= end:
                 name_size, descriptor_size, _ = struct.unpack_from(order + "III", data, offset)
@@ -127,7 +127,8 @@ def _pe_identity(data: bytes) -> LibraryIdentity:
     if fixed >= 0 and fixed + 16 <= len(data):
         high, low = struct.unpack_from("<II", data, fixed + 8)
         version = f"{high >> 16}.{high & 0xFFFF}.{low >> 16}.{low & 0xFFFF}"
-    return LibraryIdentity(_PE_MACHINES.get(machine, f"machine {machine}"), "PE32+" if magic == 0x20B else "PE32", version)
+    processor = _PE_MACHINES.get(machine, f"machine {machine}")
+    return LibraryIdentity(processor, "PE32+" if magic == 0x20B else "PE32", version)
 
 
 def identify_library(path: Path) -> LibraryIdentity:
@@ -143,7 +144,8 @@ def identify_library(path: Path) -> LibraryIdentity:
 def this_python() -> tuple[str, str]:
     """The processor and the format of the running interpreter."""
     machine = platform.machine().lower()
-    processor = {"amd64": "x86-64", "x86_64": "x86-64", "arm64": "aarch64", "aarch64": "aarch64"}.get(machine, machine)
+    names = {"amd64": "x86-64", "x86_64": "x86-64", "arm64": "aarch64", "aarch64": "aarch64"}
+    processor = names.get(machine, machine)
     is64 = sys.maxsize > 2**32
     if processor.startswith("arm") and not is64:
         processor = "armhf" if _hard_float() else "arm"
@@ -252,7 +254,10 @@ def explain(call: Callable[[str, str], bytes], path: Path) -> Explanation:
                 'there; save the file as ANSI or as UTF-16 LE ("Unicode"), or leave line 1 empty'
             )
         if data.startswith(b"\xfe\xff"):
-            warnings.append('the file is UTF-16 BE, which Windows does not read as Unicode: save it as UTF-16 LE ("Unicode") or as ANSI')
+            warnings.append(
+                "the file is UTF-16 BE, which Windows does not read as Unicode: save it as UTF-16 LE "
+                '("Unicode") or as ANSI'
+            )
         if len(data) > INI_READ_LIMIT:
             warnings.append(
                 "the file is larger than 64 MiB: the Linux plug-in reads only its first 64 MiB (the DLL "
@@ -279,7 +284,10 @@ def explain(call: Callable[[str, str], bytes], path: Path) -> Explanation:
         elif not readable:
             why = "the default: the INI file cannot be read"
         elif (_header_after_utf8_mark(data) or "").lower() == section.lower():
-            why = f"the default: the header [{section}] on line 1 follows a UTF-8 mark, which Windows reads as part of the line"
+            why = (
+                f"the default: the header [{section}] on line 1 follows a UTF-8 mark, "
+                "which Windows reads as part of the line"
+            )
         else:
             why = f"the default: the file has no key {key} in a section [{section}]"
         values.append(ExplainedValue(section, key, (function_id, value), output, uses_default, why))
