@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library_identity.h"
 #include "plugin_library.h"
 #include "support/staged_plugin.h"
 
@@ -380,16 +381,18 @@ TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
   const auto notALibrary = (staged.directory() / "not-a-library.dll").string();
   std::ofstream(notALibrary) << "plain text\n";
   const std::string withValue = "--library=" + missing;
-  // A library built for another processor, here a 64-bit ARM one: only its
-  // first header, which is what tells.
-  const auto otherProcessor = (staged.directory() / "aarch64" / host::LibraryFileName()).string();
-  std::filesystem::create_directory(staged.directory() / "aarch64");
+  // A library built for another processor (64-bit ARM, or x86-64 where the
+  // host is ARM): only its first header, which is what tells.
+  const bool hostIsArm = host::ThisProgramKind().processor == "aarch64";
+  const std::string otherName = hostIsArm ? "x86-64" : "aarch64";
+  const auto otherProcessor = (staged.directory() / otherName / host::LibraryFileName()).string();
+  std::filesystem::create_directory(staged.directory() / otherName);
   std::string elfHeader(64, '\0');
   elfHeader.replace(0, 7,
                     "\x7F"
                     "ELF\x02\x01\x01");
-  elfHeader[0x10] = 3;       // a shared object
-  elfHeader[0x12] = '\xB7';  // for aarch64
+  elfHeader[0x10] = 3;                            // a shared object
+  elfHeader[0x12] = hostIsArm ? '\x3E' : '\xB7';  // the machine
   std::ofstream(otherProcessor, std::ios::binary) << elfHeader;
   // The system's own words for a missing file, and on Windows its number too.
 #if defined(_WIN32)
@@ -399,7 +402,7 @@ TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
 #endif
   const std::string notAModule = ": not a library \\(neither an ELF nor a PE file\\)\n$";
   const std::string builtForAnother =
-      R"(: built for aarch64 \(ELF 64-bit\); this zqwfmt_test(\.exe)? is [^\n]+\)\n$)";
+      ": built for " + otherName + R"( \(ELF 64-bit\); this zqwfmt_test(\.exe)? is [^\n]+\)\n$)";
   const struct {
     std::vector<std::string_view> args;
     std::string reason;
