@@ -6,6 +6,7 @@
 #include <fstream>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 #include "config.h"
 #include "host_paths.h"
@@ -131,13 +132,15 @@ void InspectIniFile(Explanation& facts, std::string& bytes) {
     return;
   }
   facts.size = std::filesystem::file_size(path, error);
-  const std::optional<std::string> read = ReadIniBytes(path);
+  std::optional<std::string> read = ReadIniBytes(path);
   facts.readable = read.has_value() && !std::filesystem::is_directory(path, error);
   if (!facts.readable) {
-    facts.warnings.push_back("the INI file cannot be read: give the plug-in's user read access");
+    facts.warnings.push_back(
+        "the INI file cannot be read (a folder, or no read permission): make it a file that the "
+        "plug-in's user may read");
     return;
   }
-  bytes = *read;
+  bytes = std::move(*read);
   facts.encoding = EncodingOf(bytes);
   if (HeaderAfterUtf8Mark(bytes)) {
     facts.warnings.push_back(

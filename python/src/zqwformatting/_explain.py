@@ -245,7 +245,10 @@ def explain(call: Callable[[str, str], bytes], path: Path) -> Explanation:
                     data = file.read(INI_READ_LIMIT + 1)
                 readable = True
             except OSError:
-                warnings.append("the INI file cannot be read: give the plug-in's user read access")
+                warnings.append(
+                    "the INI file cannot be read (a folder, or no read permission): make it a file "
+                    "that the plug-in's user may read"
+                )
     if readable:
         encoding = ini_encoding(data)
         if _header_after_utf8_mark(data) is not None:
