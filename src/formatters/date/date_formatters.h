@@ -19,9 +19,9 @@ enum class FixedFieldLayout {
 // input, then formats.
 
 // The date that the input holds in `kLayout`, or the label in its place when
-// the day, the month or the year cannot be a date's. Refuses a wrong length (kBadLength) or an unreadable field
-// (kUnreadableField); the first failing field decides. Defined, for the four
-// layouts, beside the table of layouts.
+// the day, the month or the year cannot be a date's. Refuses a wrong length
+// (kBadLength) or an unreadable field (kUnreadableField); the first failing
+// field decides. Defined, for the four layouts, beside the table of layouts.
 template <FixedFieldLayout kLayout>
 Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error);
 
