@@ -157,8 +157,9 @@ LABEL_LINES = "[CONFIGURATION]\nDate.ErrorLabel=Échéance\n"
     [
         # Without a mark the plug-in hands the file's bytes out as they stand.
         ("[CONFIGURATION]\nDate.ErrorLabel=Échéance ∅\n".encode("utf-8"), "utf-8", "Échéance ∅"),
-        # A mark, or UTF-16, makes the plug-in decode the file to Windows-1252.
-        (b"\xef\xbb\xbf" + LABEL_LINES.encode("utf-8"), "cp1252", "Échéance"),
+        # A UTF-8 mark is bytes of line 1, as on Windows: the bytes still pass.
+        (b"\xef\xbb\xbf\n" + LABEL_LINES.encode("utf-8"), "utf-8", "Échéance"),
+        # UTF-16 LE makes the plug-in decode the file to Windows-1252.
         (("\ufeff" + LABEL_LINES).encode("utf-16-le"), "cp1252", "Échéance"),
         (LABEL_LINES.encode("cp1252"), "cp1252", "Échéance"),
     ],

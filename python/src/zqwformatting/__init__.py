@@ -13,6 +13,7 @@ what a refused call raises.
 from importlib.metadata import version as _version
 
 from ._errors import CallFailed, FormattingError, PluginClosed, RefusedValue, UnknownFunction
+from ._explain import ExplainedValue, Explanation, LibraryIdentity
 from ._plugin import ENCODING, LIBRARY_FILE, Plugin
 
 #: The version of the project whose plug-in the package ships.
@@ -22,7 +23,10 @@ __all__ = [
     "ENCODING",
     "LIBRARY_FILE",
     "CallFailed",
+    "ExplainedValue",
+    "Explanation",
     "FormattingError",
+    "LibraryIdentity",
     "Plugin",
     "PluginClosed",
     "RefusedValue",

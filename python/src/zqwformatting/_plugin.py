@@ -11,6 +11,7 @@ from typing import Iterable, Iterator, Literal, Union, overload
 
 import _ctypes
 
+from . import _explain
 from ._errors import CallFailed, PluginClosed, error_for
 
 #: The library file the wheel ships, beside this module, with the example INI
@@ -19,11 +20,13 @@ LIBRARY_FILE = "ZQWFormattingAPI.dll" if os.name == "nt" else "ZQWFormattingAPI.
 
 #: The code page of the plug-in's texts where its INI file gives no other: the
 #: Windows build hands out its INI's values in the ANSI code page, and the Linux
-#: build decodes an INI file with a byte-order mark or in UTF-16 to Windows-1252.
+#: build decodes a UTF-16 LE INI file (mark FF FE) to Windows-1252.
 ENCODING = "cp1252"
 
-#: The byte-order marks after which the Linux build hands out Windows-1252.
-_MARKS = (b"\xef\xbb\xbf", b"\xff\xfe", b"\xfe\xff")
+#: The one byte-order mark that makes an INI file Unicode, as on Windows; a
+#: UTF-8 mark is bytes of line 1, after which values pass as their bytes.
+_UTF16_MARK = b"\xff\xfe"
+_UTF8_MARK = b"\xef\xbb\xbf"
 
 #: How much of the INI file the plug-in reads at most; past it, the defaults.
 _INI_READ_LIMIT = 64 * 1024 * 1024
@@ -69,10 +72,10 @@ def _as_bytes(text: object, what: str) -> bytes:
 def _output_encoding(library: Path) -> str:
     """The encoding of the texts that the INI file beside ``library`` gives.
 
-    The Linux build passes the bytes of a file without a byte-order mark
-    through as they stand: such a file that is valid UTF-8, and not ASCII
-    alone, gives UTF-8 texts. Any other file (a mark, UTF-16, ASCII, other
-    bytes, no file) gives Windows-1252.
+    The Linux build passes the bytes of a file that is not UTF-16 LE through
+    as they stand, a UTF-8 mark being bytes of line 1 as on Windows: such a
+    file that is valid UTF-8, and not ASCII alone, gives UTF-8 texts. Any
+    other file (UTF-16 LE, ASCII, other bytes, no file) gives Windows-1252.
     The Windows build gives its values in the system's ANSI code page.
     """
     if os.name == "nt":
@@ -86,8 +89,11 @@ def _output_encoding(library: Path) -> str:
             contents = file.read(_INI_READ_LIMIT)
     except OSError:
         return ENCODING
+    if contents.startswith(_UTF16_MARK):
+        return ENCODING
     # An ASCII file reads the same in both: the plug-in's own code page stays.
-    if contents.startswith(_MARKS) or contents.isascii():
+    contents = contents.removeprefix(_UTF8_MARK)
+    if contents.isascii():
         return ENCODING
     try:
         contents.decode("utf-8")
@@ -119,15 +125,14 @@ class Plugin:
     beside it named after it. Every call converts a value exactly as a host
     application loading the same file shows it.
 
-    Values are ``str`` (ASCII characters only) or ``bytes``, as a rule the
-    hexadecimal digits of the bytes read from a control unit. Outputs are
+    Values are ``str`` (ASCII characters only) or ``bytes``: mostly the hex
+    digits, two per byte, of what a control unit sent. Outputs are
     ``str`` decoded from the plug-in's bytes in the encoding its INI file gives
     them (``encoding``, found when the plug-in is loaded unless named): on
-    Linux UTF-8 for an INI file without byte-order mark that is valid UTF-8
-    and not ASCII alone, which the plug-in passes through as it stands, and
-    otherwise Windows-1252
-    (cp1252), to which the plug-in decodes a file with a mark or in UTF-16; on
-    Windows the system's ANSI code page. ``raw=True`` gives the bytes
+    Linux UTF-8 for an INI file that is valid UTF-8 and not ASCII alone (a
+    UTF-8 mark allowed), which the plug-in passes through as it stands, and
+    otherwise Windows-1252 (cp1252), to which the plug-in decodes a UTF-16 LE
+    file; on Windows the system's ANSI code page. ``raw=True`` gives the bytes
     themselves. A few bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D) have no character in
     Windows-1252: an output holding one raises ``UnicodeDecodeError``, and
     ``raw=True`` gives it.
@@ -146,8 +151,14 @@ class Plugin:
     def __init__(self, path: PathArgument | None = None, *, encoding: str | None = None) -> None:
         self._path = Path(_library_path(path))
         self._encoding = encoding if encoding is not None else _output_encoding(self._path)
-        # The ordinary dlopen/LoadLibrary error, with the system's reason, if it fails.
-        library = ctypes.CDLL(str(self._path))
+        # The ordinary dlopen/LoadLibrary error, with the system's reason, if it
+        # fails; for a file of another processor, the loader's "No such file".
+        try:
+            library = ctypes.CDLL(str(self._path))
+        except OSError:
+            if reason := _explain.mismatch_reason(self._path):
+                raise OSError(f"cannot load {self._path}: {reason}") from None
+            raise
         try:
             exports = {name: getattr(library, name) for name in _SIGNATURES}
         except AttributeError as missing:
@@ -171,6 +182,17 @@ class Plugin:
     def path(self) -> Path:
         """The plug-in file that was loaded."""
         return self._path
+
+    @property
+    def library_version(self) -> str | None:
+        """The version the plug-in's file carries (the .so's version note, the
+        DLL's version resource), or ``None`` if it carries none."""
+        return _explain.identify_library(self._path).version
+
+    def explain(self) -> _explain.Explanation:
+        """Which INI file the plug-in reads, how Windows reads it, and where
+        each configured value in use comes from, with warnings."""
+        return _explain.explain(lambda function_id, value: self.format(function_id, value, raw=True), self._path)
 
     @property
     def encoding(self) -> str:
