@@ -4,12 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <type_traits>
 
 #include "formatters/kit/digit_values.h"
+#include "formatters/kit/exact_text.h"
 #include "formatters/kit/numeric_field.h"
-#include "formatters/kit/short_text.h"
 
 namespace zqw {
 namespace {
@@ -63,25 +62,23 @@ static_assert(
     "SymbolRow disagrees with kInjectorSymbols");
 
 // Reads the `count` bytes of `input` (which holds exactly their digits) in
-// order, stopping at the first byte refused.
+// order into `bytes`, stopping at the first byte refused (false).
 template <std::size_t count>
-std::optional<std::array<std::uint32_t, count>> ReadHexBytes(std::string_view input) {
-  std::array<std::uint32_t, count> bytes{};
+bool ReadHexBytes(std::string_view input, std::array<std::uint32_t, count>& bytes) {
   for (std::size_t i = 0; i < count; ++i) {
     const auto value =
         ReadNumericField(input, i * kCharsPerByte, kCharsPerByte, NumericBase::kHexadecimal);
-    if (!value) return std::nullopt;
+    if (!value) return false;
     bytes[i] = *value;
   }
-  return bytes;
+  return true;
 }
 
-// The two texts put together in a ShortText, written into it or, to measure
-// them, into a TextLength.
+// The two texts, written by WriteExactText.
 
 // Read in hexadecimal, written in decimal: FF64 gives 255.100.
 template <typename Text>
-constexpr void WriteHexPair(Text& text, const std::array<std::uint32_t, kHexPairBytes>& bytes) {
+void WriteHexPair(Text& text, const std::array<std::uint32_t, kHexPairBytes>& bytes) {
   text.AppendDecimal(bytes[0], kHexPairMinDigits);
   text.Append('.');
   text.AppendDecimal(bytes[1], kHexPairMinDigits);
@@ -90,22 +87,12 @@ constexpr void WriteHexPair(Text& text, const std::array<std::uint32_t, kHexPair
 // Only leading zero bytes are left out, and the last byte is written even
 // when it is 0, so the all-zero code reads "CD 0".
 template <typename Text>
-constexpr void WriteCdCode(Text& text, const std::array<std::uint32_t, kCdCodeBytes>& bytes) {
+void WriteCdCode(Text& text, const std::array<std::uint32_t, kCdCodeBytes>& bytes) {
   const auto firstWritten =
       std::find_if(bytes.begin(), bytes.end() - 1, [](std::uint32_t byte) { return byte != 0; });
   text.Append(kCdCodePrefix);
   std::for_each(firstWritten, bytes.end(), [&](std::uint32_t byte) { text.AppendDecimal(byte); });
 }
-
-constexpr std::size_t kHexPairRoom = 2 * kMostDecimalDigits + 1;
-static_assert(LongestText([](auto& text) {
-                WriteHexPair(text, {kLargestNumber, kLargestNumber});
-              }) == kHexPairRoom);
-
-constexpr std::size_t kCdCodeRoom = kCdCodePrefix.size() + kCdCodeBytes * kMostDecimalDigits;
-static_assert(LongestText([](auto& text) {
-                WriteCdCode(text, {kLargestNumber, kLargestNumber, kLargestNumber, kLargestNumber});
-              }) == kCdCodeRoom);
 
 // Each call makes its own helper, so making one must cost nothing and throw
 // nothing.
@@ -117,22 +104,18 @@ static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
 Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& output,
                                           ErrorCode& error) const {
   if (input.size() != kHexPairInputLength) return Refuse(error, ErrorCode::kBadLength);
-  const auto bytes = ReadHexBytes<kHexPairBytes>(input);
-  if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
-  ShortText<kHexPairRoom> text;
-  WriteHexPair(text, *bytes);
-  text.AppendTo(output);
+  std::array<std::uint32_t, kHexPairBytes> bytes;
+  if (!ReadHexBytes(input, bytes)) return Refuse(error, ErrorCode::kUnreadableField);
+  WriteExactText(output, [&](auto& text) { WriteHexPair(text, bytes); });
   return Succeed(error);
 }
 
 Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& output,
                                          ErrorCode& error) const {
   if (input.size() != kCdCodeInputLength) return Refuse(error, ErrorCode::kBadLength);
-  const auto bytes = ReadHexBytes<kCdCodeBytes>(input);
-  if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
-  ShortText<kCdCodeRoom> text;
-  WriteCdCode(text, *bytes);
-  text.AppendTo(output);
+  std::array<std::uint32_t, kCdCodeBytes> bytes;
+  if (!ReadHexBytes(input, bytes)) return Refuse(error, ErrorCode::kUnreadableField);
+  WriteExactText(output, [&](auto& text) { WriteCdCode(text, bytes); });
   return Succeed(error);
 }
 
