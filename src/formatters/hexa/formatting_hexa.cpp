@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "formatters/kit/digit_values.h"
@@ -101,22 +103,56 @@ static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
 
 }  // namespace
 
+namespace {
+
+// Reads the bytes that `digits`, of exactly their digits, give and writes
+// their text with `write(text, bytes)`. Out of line, so that a call refused
+// for its length sets up no frame for it; the length a constant of its code.
+template <std::size_t kBytes, typename Write>
+[[gnu::noinline]] Status FormatHexBytes(const char* digits, OutputText& output, ErrorCode& error,
+                                        Write write) {
+  std::array<std::uint32_t, kBytes> bytes;
+  if (!ReadHexBytes({digits, kBytes * kCharsPerByte}, bytes)) {
+    return Refuse(error, ErrorCode::kUnreadableField);
+  }
+  WriteExactText(output, [&](auto& text) { write(text, bytes); });
+  return Succeed(error);
+}
+
+// One symbol per pair of `input`, an even number of characters, behind what
+// the output already holds. Out of line for the reason above.
+[[gnu::noinline]] Status FormatInjectorSymbols(
+    std::span<const char, kInjectorSymbols.size()> symbols, std::string_view input,
+    OutputText& output, ErrorCode& error) {
+  // The room for every symbol is made at once, so a code of any length is
+  // one allocation.
+  const std::size_t start = output.size();
+  const std::size_t count = input.size() / kCharsPerByte;
+  output.resize(start + count);
+  char* const written = output.data() + start;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t row = SymbolRow(input[kCharsPerByte * n], input[kCharsPerByte * n + 1]);
+    if (row >= symbols.size()) return Refuse(error, ErrorCode::kUnreadableField);
+    written[n] = symbols[row];
+  }
+  return Succeed(error);
+}
+
+}  // namespace
+
 Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& output,
                                           ErrorCode& error) const {
   if (input.size() != kHexPairInputLength) return Refuse(error, ErrorCode::kBadLength);
-  std::array<std::uint32_t, kHexPairBytes> bytes;
-  if (!ReadHexBytes(input, bytes)) return Refuse(error, ErrorCode::kUnreadableField);
-  WriteExactText(output, [&](auto& text) { WriteHexPair(text, bytes); });
-  return Succeed(error);
+  return FormatHexBytes<kHexPairBytes>(
+      input.data(), output, error,
+      [](auto& text, const auto& bytes) { WriteHexPair(text, bytes); });
 }
 
 Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& output,
                                          ErrorCode& error) const {
   if (input.size() != kCdCodeInputLength) return Refuse(error, ErrorCode::kBadLength);
-  std::array<std::uint32_t, kCdCodeBytes> bytes;
-  if (!ReadHexBytes(input, bytes)) return Refuse(error, ErrorCode::kUnreadableField);
-  WriteExactText(output, [&](auto& text) { WriteCdCode(text, bytes); });
-  return Succeed(error);
+  return FormatHexBytes<kCdCodeBytes>(
+      input.data(), output, error, [](auto& text, const auto& bytes) { WriteCdCode(text, bytes); });
 }
 
 Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputText& output,
@@ -124,19 +160,7 @@ Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputTex
   if (input.empty() || input.size() % kCharsPerByte != 0) {
     return Refuse(error, ErrorCode::kBadLength);
   }
-  // One symbol per pair, behind what the output already holds. The room for
-  // all of them is made at once, so a code of any length is one allocation.
-  const std::size_t start = output.size();
-  const std::size_t count = input.size() / kCharsPerByte;
-  output.resize(start + count);
-  char* const written = output.data() + start;
-  const auto symbols = symbols_;
-  for (std::size_t n = 0; n < count; ++n) {
-    const std::size_t row = SymbolRow(input[kCharsPerByte * n], input[kCharsPerByte * n + 1]);
-    if (row >= symbols.size()) return Refuse(error, ErrorCode::kUnreadableField);
-    written[n] = symbols[row];
-  }
-  return Succeed(error);
+  return FormatInjectorSymbols(symbols_, input, output, error);
 }
 
 namespace {
@@ -146,7 +170,8 @@ using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputTe
 
 // A registered function: `operation` run on a helper object of the call's
 // own, on the input measured for a longest input of `kLongest`. Here, beside
-// the operations, so that each handler is its operation inlined.
+// the operations, so that each handler is its operation inlined up to the
+// part that runs out of line.
 template <HexaOperation operation, std::size_t kLongest>
 Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCode& error) {
   const C_ZQWFormattingHexa hexa;
