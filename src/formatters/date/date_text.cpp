@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "date_error_label.h"
 #include "formatters/kit/exact_text.h"
 
 namespace zqw {
@@ -16,6 +17,11 @@ void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month,
     text.Append(kSeparator);
     text.AppendDecimal(year, 4);
   });
+}
+
+Status RefuseDateLength(ErrorCode& error) {
+  LoadDateErrorLabel();
+  return Refuse(error, ErrorCode::kBadLength);
 }
 
 }  // namespace zqw

@@ -33,12 +33,11 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
 }
 
 // Writes the date that `fixedLengthInput`, of kInputLength characters, holds,
-// or `errorLabel` when the day number is 0 or more than 366 (see
-// ShowDateErrorLabel for a null one). Out of line, so that a handler that
-// refuses the length has a frame of its own size.
-[[gnu::noinline, gnu::flatten]] Status FormatDayOfYearDate(const std::string* errorLabel,
-                                                           const char* fixedLengthInput,
+// or the label when the day number is 0 or more than 366. Out of line, so
+// that a handler that refuses the length sets up no frame for it.
+[[gnu::noinline, gnu::flatten]] Status FormatDayOfYearDate(const char* fixedLengthInput,
                                                            OutputText& output, ErrorCode& error) {
+  const std::string* errorLabel = LoadDateErrorLabel();
   // Of a length that the code knows, so that every field's slice is too.
   const std::string_view input(fixedLengthInput, kInputLength);
 
@@ -63,12 +62,10 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
 
 }  // namespace
 
+// As the fixed-field dates: the label is loaded on both ways.
 Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCode& error) {
-  const std::string* errorLabel = LoadDateErrorLabel();
-  if (MeasureInput<kInputLength>(input).size() != kInputLength) {
-    return Refuse(error, ErrorCode::kBadLength);
-  }
-  return FormatDayOfYearDate(errorLabel, input, output, error);
+  if (MeasureInput<kInputLength>(input).size() != kInputLength) return RefuseDateLength(error);
+  return FormatDayOfYearDate(input, output, error);
 }
 
 }  // namespace zqw

@@ -82,13 +82,12 @@ FieldRead ReadDateField(std::string_view input, std::array<std::uint32_t, kDateP
 }
 
 // Writes the date that `fixedLengthInput`, of the layout's length, holds in
-// `kLayout`, or `errorLabel` when a field is out of range (see ShowDateErrorLabel for a
-// null one). Out of line, so that a handler that refuses the length has a
-// frame of its own size.
+// `kLayout`, or the label when a field is out of range. Out of line, so that
+// a handler that refuses the length sets up no frame for it.
 template <FixedFieldLayout kLayout>
-[[gnu::noinline, gnu::flatten]] Status FormatFixedFieldDate(const std::string* errorLabel,
-                                                            const char* fixedLengthInput,
+[[gnu::noinline, gnu::flatten]] Status FormatFixedFieldDate(const char* fixedLengthInput,
                                                             OutputText& output, ErrorCode& error) {
+  const std::string* errorLabel = LoadDateErrorLabel();
   // Of a length that the code knows, so that every field's slice is too.
   const std::string_view input(fixedLengthInput, InputLength(kLayout));
   // Fields are taken in input order and a later one is never read once an
@@ -116,12 +115,14 @@ template <FixedFieldLayout kLayout>
 
 }  // namespace
 
+// Both ways on load the label before they end. The length is measured
+// first, which shows in no outcome, so that the handler is two tail calls.
 template <FixedFieldLayout kLayout>
 Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error) {
-  const std::string* errorLabel = LoadDateErrorLabel();
-  const std::string_view text = MeasureInput<InputLength(kLayout)>(input);
-  if (text.size() != InputLength(kLayout)) return Refuse(error, ErrorCode::kBadLength);
-  return FormatFixedFieldDate<kLayout>(errorLabel, input, output, error);
+  if (MeasureInput<InputLength(kLayout)>(input).size() != InputLength(kLayout)) {
+    return RefuseDateLength(error);
+  }
+  return FormatFixedFieldDate<kLayout>(input, output, error);
 }
 
 template Status HandleFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>(const char*, OutputText&,
