@@ -20,8 +20,10 @@ void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month,
 }
 
 Status RefuseDateLength(ErrorCode& error) {
+  // Written first, so that nothing is kept across the load's call.
+  error = ErrorCode::kBadLength;
   LoadDateErrorLabel();
-  return Refuse(error, ErrorCode::kBadLength);
+  return Status::kFailure;
 }
 
 }  // namespace zqw

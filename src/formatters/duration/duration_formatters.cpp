@@ -91,8 +91,10 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 // loaded.
 template <typename Template>
 [[gnu::noinline]] Status RefuseDurationLength(ErrorCode& error) {
+  // Written first, so that nothing is kept across the load's call.
+  error = ErrorCode::kBadLength;
   LoadDurationLabels<Template>();
-  return Refuse(error, ErrorCode::kBadLength);
+  return Status::kFailure;
 }
 
 // Whether `input` has `kLength` characters, looking at most one character

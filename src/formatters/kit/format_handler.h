@@ -20,7 +20,7 @@ enum class Status : std::int32_t {
 // The detail of a formatting call, as FunctionCall writes it for the host.
 enum class ErrorCode : std::int32_t {
   kNone = ZQW_ERROR_NONE,
-  kPending = ZQW_ERROR_INTERNAL,  // written before dispatch; stays if the call fails inside
+  kPending = ZQW_ERROR_INTERNAL,  // what a call that fails inside gives
   kNullArgument = ZQW_ERROR_NULL_ARGUMENT,
   kBadLength = ZQW_ERROR_BAD_LENGTH,
   kUnreadableField = ZQW_ERROR_UNREADABLE_FIELD,
@@ -32,8 +32,8 @@ enum class ErrorCode : std::int32_t {
 // is empty on entry and `error` holds ErrorCode::kPending. The handler returns kOk with `error` set
 // to kNone and the result in `output`, or kFailure with `error` set to
 // kBadLength or kUnreadableField (what it left in `output` is then discarded).
-// It writes `error` last, so that an exception thrown before leaves kPending.
-// Handlers catch nothing.
+// Handlers catch nothing: a call that throws fails with kPending, whatever
+// its handler had written in `error`.
 using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCode& error);
 
 // The longest input of a function that takes a text of any length.
