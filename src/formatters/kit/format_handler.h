@@ -20,7 +20,7 @@ enum class Status : std::int32_t {
 // The detail of a formatting call, as FunctionCall writes it for the host.
 enum class ErrorCode : std::int32_t {
   kNone = ZQW_ERROR_NONE,
-  kPending = ZQW_ERROR_INTERNAL,  // what a call that fails inside gives
+  kPending = ZQW_ERROR_INTERNAL,  // written before dispatch; stays if the call fails inside
   kNullArgument = ZQW_ERROR_NULL_ARGUMENT,
   kBadLength = ZQW_ERROR_BAD_LENGTH,
   kUnreadableField = ZQW_ERROR_UNREADABLE_FIELD,
