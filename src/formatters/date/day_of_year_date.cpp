@@ -62,9 +62,9 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
 
 }  // namespace
 
-// As the fixed-field dates: the label is loaded on both ways.
+// As the fixed-field dates: the label is loaded either way.
 Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCode& error) {
-  if (MeasureInput<kInputLength>(input).size() != kInputLength) return RefuseDateLength(error);
+  if (!HasLength<kInputLength>(input)) return RefuseDateLength(error);
   return FormatDayOfYearDate(input, output, error);
 }
 

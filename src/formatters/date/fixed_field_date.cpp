@@ -95,10 +95,10 @@ template <FixedFieldLayout kLayout>
   // the outcome.
   std::array<std::uint32_t, kDatePartCount> values{};
   FieldRead read = FieldRead::kInRange;
-  [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
+  const auto readInOrder = [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
     (((read = ReadDateField<kLayout, kIndex>(input, values)) == FieldRead::kInRange) && ...);
-  }
-  (std::make_index_sequence<kDatePartCount>());
+  };
+  readInOrder(std::make_index_sequence<kDatePartCount>());
 
   switch (read) {
     case FieldRead::kUnreadable:
@@ -115,13 +115,11 @@ template <FixedFieldLayout kLayout>
 
 }  // namespace
 
-// Both ways on load the label before they end. The length is measured
-// first, which shows in no outcome, so that the handler is two tail calls.
+// Either way the call loads the label before it ends. The length is measured
+// first, which changes no outcome, so that the handler is two tail calls.
 template <FixedFieldLayout kLayout>
 Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error) {
-  if (MeasureInput<InputLength(kLayout)>(input).size() != InputLength(kLayout)) {
-    return RefuseDateLength(error);
-  }
+  if (!HasLength<InputLength(kLayout)>(input)) return RefuseDateLength(error);
   return FormatFixedFieldDate<kLayout>(input, output, error);
 }
 

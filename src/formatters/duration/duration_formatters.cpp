@@ -97,17 +97,10 @@ template <typename Template>
   return Status::kFailure;
 }
 
-// Whether `input` has `kLength` characters, looking at most one character
-// past them.
-template <std::size_t kLength>
-bool HasLength(const char* input) {
-  return MeasureInput<kLength>(input).size() == kLength;
-}
-
 }  // namespace
 
 // Each function loads its templates whatever its input, so that even a
-// refused call fills them. The length is measured before, which shows in no
+// refused call fills them. The length is measured first, which changes no
 // outcome, so that each handler ends in a tail call either way.
 
 Status HandleElapsedTime(const char* input, OutputText& output, ErrorCode& error) {

@@ -55,6 +55,13 @@ std::string_view MeasureInput(const char* input) {
   }
 }
 
+// Whether the NUL-terminated `input` has exactly kLength characters, looking
+// at most one character past them.
+template <std::size_t kLength>
+bool HasLength(const char* input) {
+  return MeasureInput<kLength>(input).size() == kLength;
+}
+
 // Ends a refused call: the one way a handler fails.
 inline Status Refuse(ErrorCode& error, ErrorCode reason) {
   error = reason;

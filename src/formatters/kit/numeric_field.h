@@ -56,8 +56,8 @@ std::uint64_t AccumulateDigits(const char* first, const char* last, NumericBase 
   return value;
 }
 
-// The rule below in full, for a text that does not start with a digit or
-// holds more than kDigitsThatFit characters: out of line, since the fields of
+// The rule below in full, for a text that is not digits alone or holds more
+// than kDigitsThatFit characters: out of line, since the fields of
 // well-formed inputs never come here.
 [[gnu::noinline]] inline std::uint64_t ReadAfterBlanks(std::string_view text, NumericBase base) {
   const char* first = text.data();
