@@ -96,17 +96,11 @@ template <FixedFieldLayout kLayout>
   std::array<std::uint32_t, kDatePartCount> values{};
   FieldRead read = FieldRead::kInRange;
   const auto readInOrder = [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
-    (((read = ReadDateField<kLayout, kIndex>(input, values)) == FieldRead::kInRange) && ...);
+    return (((read = ReadDateField<kLayout, kIndex>(input, values)) == FieldRead::kInRange) && ...);
   };
-  readInOrder(std::make_index_sequence<kDatePartCount>());
-
-  switch (read) {
-    case FieldRead::kUnreadable:
-      return Refuse(error, ErrorCode::kUnreadableField);
-    case FieldRead::kOutOfRange:
-      return ShowDateErrorLabel(errorLabel, output, error);
-    case FieldRead::kInRange:
-      break;
+  if (!readInOrder(std::make_index_sequence<kDatePartCount>())) {
+    if (read == FieldRead::kUnreadable) return Refuse(error, ErrorCode::kUnreadableField);
+    return ShowDateErrorLabel(errorLabel, output, error);
   }
   constexpr std::uint32_t kYearOffset = kLayouts[static_cast<std::size_t>(kLayout)].yearOffset;
   FormatDateText(output, values[kDay], values[kMonth], kYearOffset + values[kYear]);
