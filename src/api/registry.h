@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "formatters/date/date_formatters.h"
-#include "formatters/duration/duration_formatters.h"
-#include "formatters/hexa/formatting_hexa.h"
+#include "formatters/date/date_functions.h"
+#include "formatters/duration/duration_functions.h"
+#include "formatters/hexa/hexa_functions.h"
 #include "formatters/kit/format_handler.h"
 
 namespace zqw {

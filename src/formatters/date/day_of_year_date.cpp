@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "date_formatters.h"
+#include "date_functions.h"
 #include "date_text.h"
 #include "formatters/kit/numeric_field.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "date_formatters.h"
+#include "date_functions.h"
 #include "date_text.h"
 #include "formatters/kit/numeric_field.h"
 

@@ -60,10 +60,4 @@ class C_ZQWFormattingHexa final {
   std::span<const char, kInjectorSymbols.size()> symbols_ = kInjectorSymbolsByRow;
 };
 
-// The three registered functions: each runs its operation on a helper object
-// of the call's own.
-Status HandleHexPair(const char* input, OutputText& output, ErrorCode& error);
-Status HandleCdCode(const char* input, OutputText& output, ErrorCode& error);
-Status HandleInjectorCode(const char* input, OutputText& output, ErrorCode& error);
-
 }  // namespace zqw

@@ -1,4 +1,4 @@
-#include "duration_formatters.h"
+#include "duration_functions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "formatting_hexa.h"
+#include "hexa_functions.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +11,7 @@
 #include "formatters/kit/digit_values.h"
 #include "formatters/kit/exact_text.h"
 #include "formatters/kit/numeric_field.h"
+#include "hexa_helper.h"
 
 namespace zqw {
 namespace {
