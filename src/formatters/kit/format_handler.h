@@ -29,9 +29,9 @@ enum class ErrorCode : std::int32_t {
 
 // The contract of every formatting function: `input` is the host's
 // NUL-terminated text, which the handler measures with MeasureInput; `output`
-// is empty on entry and `error` holds ErrorCode::kPending. The handler returns kOk with `error` set
-// to kNone and the result in `output`, or kFailure with `error` set to
-// kBadLength or kUnreadableField (what it left in `output` is then discarded).
+// is empty on entry and `error` holds ErrorCode::kPending. The handler returns
+// kOk with `error` set to kNone and the result in `output`, or kFailure with
+// `error` set to kBadLength or kUnreadableField (`output` is then discarded).
 // Handlers catch nothing: a call that throws fails with kPending, whatever
 // its handler had written in `error`.
 using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCode& error);
@@ -40,10 +40,9 @@ using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCod
 inline constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
 
 // The NUL-terminated `input` up to its NUL or, when it is longer than
-// `kLongest`, its first kLongest + 1 characters: enough for a function that
-// takes at most kLongest to refuse it, without reading a byte further however
-// long the text is. The bound is a constant, so that its few bytes are tested
-// inline, for fewer instructions than a call of strnlen.
+// `kLongest`, its first kLongest + 1 characters: enough to refuse it without
+// reading further. A constant bound lets the few bytes be tested inline, which
+// costs less than a call of strnlen.
 template <std::size_t kLongest>
 std::string_view MeasureInput(const char* input) {
   if constexpr (kLongest == kAnyLength) {

@@ -25,19 +25,13 @@ inline void ReleaseTextBlock(char* block) noexcept {
   std::free(block);
 }
 
-// The text a formatter writes, on the heap from its first character, in a
-// block that always has room for a NUL behind the text's room, so that the
-// block can become the host's buffer as it stands (TakeNulTerminated) instead
-// of being copied into another. A text grows to exactly what it is asked to
-// hold the first time, and by at least doubling after that; most formatters
-// know their whole length at once, so most outputs are one block of their
-// length and its NUL.
-//
-// Only what the formatters need, and cheaper than std::string for it: no
-// allocator to consult and no NUL to keep while the text is written. resize
-// leaves the characters it adds for the caller to write, since every caller
-// overwrites them at once. No formatter hands it a text that lies in the text
-// itself.
+// The text a formatter writes, in a block that always has room for a NUL
+// behind it, so that the block itself can become the host's buffer
+// (TakeNulTerminated) instead of being copied. It grows to exactly what it is
+// first asked to hold, then by at least doubling: most formatters know their
+// length at once, so most outputs are one block of their length and its NUL.
+// Cheaper than std::string for this: no allocator, no NUL kept while writing.
+// No formatter hands it a text that lies in the text itself.
 class OutputText {
  public:
   // The most spare characters behind the NUL of a block handed out as it
@@ -62,7 +56,6 @@ class OutputText {
   const char* data() const { return data_; }
   operator std::string_view() const { return {data_, size_}; }
 
-  // Room for `capacity` characters, so that growing up to it allocates nothing.
   void reserve(std::size_t capacity) {
     if (capacity > capacity_) MoveTo(capacity, size_, {});
   }
@@ -75,11 +68,9 @@ class OutputText {
 
   // Makes the text `size` characters long and returns where they start, for
   // the caller to write every one of them: what the text held is dropped, so
-  // a block too small is replaced without a copy, and the characters are not
-  // initialised, since the caller writes them at once.
+  // a block too small is replaced without a copy.
   char* ClaimForWrite(std::size_t size) {
     if (data_ == nullptr) [[likely]] {
-      // Most texts: the first block, of exactly `size`, and nothing to release.
       data_ = AllocateTextBlock(size + 1);
       capacity_ = size;
     } else if (size > capacity_) {
@@ -133,8 +124,8 @@ class OutputText {
   }
 
  private:
-  // Out of line, since few texts need it, so that FunctionCall keeps fewer
-  // values in registers on every path.
+  // Out of line: few texts need them, and inline they would weigh on every
+  // call's common path.
   [[gnu::noinline]] void MoveToExactBlock() { MoveTo(size_, size_, {}); }
   [[gnu::noinline]] void MoveToGrownBlock(std::size_t size) { MoveTo(Grown(size), 0, {}); }
 
@@ -145,7 +136,6 @@ class OutputText {
   // runs out it throws std::bad_alloc and leaves the text as it was.
   void MoveTo(std::size_t capacity, std::size_t kept, std::string_view tail) {
     char* const room = AllocateTextBlock(capacity + 1);
-    // Most texts have no block yet: nothing to keep, nothing to release.
     if (data_ != nullptr) {
       std::copy_n(data_, kept, room);
       std::free(data_);
