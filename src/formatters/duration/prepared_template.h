@@ -29,17 +29,12 @@ constexpr bool IsPlaceholder(std::string_view text) {
 }
 
 // A duration template: a text in which the first occurrence of each
-// placeholder of a fixed sequence is replaced, one placeholder after the
-// other and each search seeing the earlier replacements, by the value of the
-// same rank.
-//
-// The replacements are worked out once, when the template is loaded, on its
-// text alone. A value is one or more digits and no placeholder holds a digit,
-// so an occurrence found after earlier replacements never takes in inserted
-// digits: it lies wholly inside one stretch of the template that no earlier
-// replacement touched. The template is therefore kept as a list of pieces, a
-// stretch of its text or "the value of rank k", that does not depend on the
-// values, and a call only appends pieces and numbers.
+// placeholder, in turn and each search seeing the earlier replacements, is
+// replaced by the value of the same rank. Values are digits and placeholders
+// hold none, so an occurrence always lies inside a stretch of the template
+// that no earlier replacement touched: the replacements are worked out once,
+// at load, into a list of pieces (a stretch of text or "value k"), and a call
+// only appends pieces and numbers.
 template <std::size_t N>
 class PreparedTemplate {
  public:
@@ -91,10 +86,8 @@ class PreparedTemplate {
     std::size_t length;  // a stretch: how many characters it holds
   };
 
-  // The first occurrence of `placeholder` in the text as it stands after the
-  // earlier replacements lies in the first stretch that holds it: that
-  // stretch is split around the occurrence, which becomes the value of
-  // `rank`. Without an occurrence nothing changes.
+  // The first occurrence of `placeholder` after the earlier replacements lies
+  // in the first stretch that holds it, which is split around it.
   void ReplaceFirst(std::string_view placeholder, std::size_t rank) {
     const std::string_view text = text_;
     for (std::size_t i = 0; i < pieces_.size(); ++i) {

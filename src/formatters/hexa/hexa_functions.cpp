@@ -27,8 +27,7 @@ constexpr std::string_view kCdCodePrefix = "CD ";
 // What each character gives towards the row of a key: its value times 16 as
 // the first character ("0" or "1"), its value as the second (an upper-case
 // hexadecimal digit), and otherwise kNotAKeyPart, a bit that puts the two
-// parts joined above every row. Parts of 32 bits, as wide as the row they
-// make, so that joining two is a load and an or, with no widening.
+// parts joined above every row.
 constexpr std::uint32_t kNotAKeyPart = 0x80;
 static_assert(kNotAKeyPart >= kInjectorSymbols.size());
 
@@ -44,10 +43,8 @@ constexpr std::array<std::uint32_t, 256> KeyParts(std::uint32_t highestValue,
 constexpr auto kFirstKeyParts = KeyParts(1, 16);
 constexpr auto kSecondKeyParts = KeyParts(15, 1);
 
-// The row of the key made of `high` and `low` when it is one of the keys ("0"
-// or "1", then an upper-case hexadecimal digit), otherwise a number above
-// every row. Two loads and an or, so that a lookup costs no search and a
-// single test tells a key.
+// The row of the key made of `high` and `low`, or a number above every row
+// when they are no key: a lookup without a search, told by a single test.
 constexpr std::size_t SymbolRow(char high, char low) {
   return kFirstKeyParts[static_cast<unsigned char>(high)] |
          kSecondKeyParts[static_cast<unsigned char>(low)];
@@ -77,8 +74,6 @@ bool ReadHexBytes(std::string_view input, std::array<std::uint32_t, count>& byte
   return true;
 }
 
-// The two texts, written by WriteExactText.
-
 // Read in hexadecimal, written in decimal: FF64 gives 255.100.
 template <typename Text>
 void WriteHexPair(Text& text, const std::array<std::uint32_t, kHexPairBytes>& bytes) {
@@ -106,9 +101,8 @@ static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
 
 namespace {
 
-// Reads the bytes that `digits`, of exactly their digits, give and writes
-// their text with `write(text, bytes)`. Out of line, so that a call refused
-// for its length sets up no frame for it; the length a constant of its code.
+// Reads the bytes of `digits` and writes their text with `write(text, bytes)`.
+// Out of line, so that a call refused for its length sets up no frame for it.
 template <std::size_t kBytes, typename Write>
 [[gnu::noinline]] Status FormatHexBytes(const char* digits, OutputText& output, ErrorCode& error,
                                         Write write) {
@@ -120,8 +114,8 @@ template <std::size_t kBytes, typename Write>
   return Succeed(error);
 }
 
-// One symbol per pair of `input`, an even number of characters, behind what
-// the output already holds. Out of line for the reason above.
+// One symbol per pair of `input` behind what the output holds; out of line
+// for the reason above.
 [[gnu::noinline]] Status FormatInjectorSymbols(
     std::span<const char, kInjectorSymbols.size()> symbols, std::string_view input,
     OutputText& output, ErrorCode& error) {

@@ -28,8 +28,7 @@ inline constexpr std::array<InjectorSymbol, 32> kInjectorSymbols{{
     {"1C", 'W'}, {"1D", 'X'}, {"1E", 'Y'}, {"1F", 'Z'},
 }};
 
-// The symbols alone, in the rows' order: what a lookup reads once it has the
-// row of a key.
+// The symbols alone, in the rows' order, for a lookup that has a key's row.
 inline constexpr auto kInjectorSymbolsByRow = [] {
   std::array<char, kInjectorSymbols.size()> symbols{};
   for (std::size_t row = 0; row < symbols.size(); ++row)
