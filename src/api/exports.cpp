@@ -103,16 +103,14 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
     zqw::OutputText text;
     ErrorCode error = ErrorCode::kPending;
     const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
-    // The host sees a buffer only with Status 0, and sees the ErrorCode of
-    // the call only once that buffer exists. The text's own block becomes
-    // the buffer wherever it can.
+    // The host sees a buffer only with Status 0, and the call's ErrorCode only
+    // once that buffer exists.
     if (status == Status::kOk) *output = text.TakeNulTerminated();
     *errorCode = ToHost(error);
     return ToHost(status);
   } catch (...) {
-    // Memory ran out (or another failure) inside the call; *output is
-    // untouched. Written here rather than before the call, which would cost
-    // every call a store.
+    // *output is untouched. Written here rather than before the call, which
+    // would cost every call a store.
     *errorCode = ToHost(ErrorCode::kPending);
     return ToHost(Status::kFailure);
   }
