@@ -10,14 +10,12 @@
 
 namespace zqw {
 
-// The result of a formatting call, as FunctionCall returns it.
 enum class Status : std::int32_t {
   kOk = ZQW_STATUS_OK,
   kUnknownFunction = ZQW_STATUS_UNKNOWN_FUNCTION,
   kFailure = ZQW_STATUS_FAILURE,
 };
 
-// The detail of a formatting call, as FunctionCall writes it for the host.
 enum class ErrorCode : std::int32_t {
   kNone = ZQW_ERROR_NONE,
   kPending = ZQW_ERROR_INTERNAL,  // written before dispatch; stays if the call fails inside

@@ -8,12 +8,10 @@
 
 namespace zqw {
 
-// The blocks that texts live in, the buffers handed to the host among them:
-// the C run-time's malloc and free, which operator new and delete call in
-// turn, so that a host that wrongly frees a buffer with its own free() of the
-// same run-time still gives it back whole. Called directly, for a library
-// call less each way; a block that cannot be had throws std::bad_alloc, as
-// operator new does.
+// Texts and the host's buffers live in blocks of the C run-time's malloc, as
+// operator new's do, so that a host that wrongly frees a buffer with free()
+// of the same run-time still gives it back whole. A block that cannot be had
+// throws std::bad_alloc.
 inline char* AllocateTextBlock(std::size_t size) {
   void* block = std::malloc(size);
   if (block == nullptr) throw std::bad_alloc();
@@ -34,17 +32,16 @@ inline void ReleaseTextBlock(char* block) noexcept {
 // No formatter hands it a text that lies in the text itself.
 class OutputText {
  public:
-  // The most spare characters behind the NUL of a block handed out as it
-  // stands: a roomier block (one that doubled, say) is copied into one of the
-  // text's size, so that no buffer holds much more than its text.
+  // The most spare room behind the NUL of a block handed out as it stands: a
+  // roomier one is copied, so that no buffer holds much more than its text.
   static constexpr std::size_t kMostSpareRoom = 64;
 
   OutputText() = default;
   // A copy would release the original's block a second time.
   OutputText(const OutputText&) = delete;
   OutputText& operator=(const OutputText&) = delete;
-  // Most texts are handed out before they end: their test here lets the
-  // compiler leave out the release altogether.
+  // Most texts are handed out before they end; the test lets the compiler
+  // drop the release for them.
   ~OutputText() {
     if (data_ != nullptr) ReleaseTextBlock(data_);
   }
@@ -100,12 +97,10 @@ class OutputText {
     size_ = text.size();
   }
 
-  // The text followed by a NUL, in a block that the caller now owns and gives
-  // back with ReleaseTextBlock; the text is left empty, without a block. The
-  // block is the text's own when it has at most kMostSpareRoom characters of
-  // room behind the NUL, zeroed; otherwise it is a new block of exactly the
-  // text and its NUL. When that block cannot be had, throws std::bad_alloc and
-  // leaves the text as it was.
+  // The text and a NUL in a block the caller now owns (ReleaseTextBlock gives
+  // it back), leaving the text empty: its own block, spare room zeroed, unless
+  // the room exceeds kMostSpareRoom, then an exact copy. When that block
+  // cannot be had, throws std::bad_alloc and leaves the text as it was.
   char* TakeNulTerminated() {
     // Most texts fill their block exactly: their one test comes first.
     if (data_ == nullptr || capacity_ != size_) {
@@ -131,9 +126,8 @@ class OutputText {
 
   std::size_t Grown(std::size_t needed) const { return std::max(needed, 2 * capacity_); }
 
-  // Moves the first `kept` characters into a new block of room for
-  // `capacity` characters and a NUL, with `tail` behind them. When memory
-  // runs out it throws std::bad_alloc and leaves the text as it was.
+  // Moves the first `kept` characters and `tail` into a new block of
+  // `capacity`; when memory runs out, throws and leaves the text as it was.
   void MoveTo(std::size_t capacity, std::size_t kept, std::string_view tail) {
     char* const room = AllocateTextBlock(capacity + 1);
     if (data_ != nullptr) {
