@@ -6,9 +6,10 @@
 # -DBUILD_DIR, -DWORK_DIR, -DHOST_SOURCE_DIR, -DGENERATOR, -DEXECUTABLE_SUFFIX,
 # -DLIBRARY (the plug-in's file name), -DBINDIR, -DLIBDIR, -DINCLUDEDIR and
 # -DDATAROOTDIR (the build's GNUInstallDirs folders), -DIMPORT_LIBRARY (the
-# DLL's import library under LIBDIR; empty elsewhere), -DTOOLCHAIN_FILE and
+# DLL's import libraries and .def under LIBDIR, with commas; empty elsewhere), -DTOOLCHAIN_FILE and
 # -DC_FLAGS (if any) and -DEMULATOR (runner, if any).
 cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" IMPORT_LIBRARY "${IMPORT_LIBRARY}")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 # What each component installs. zqwfmt's manual page and shell completion
@@ -76,16 +77,20 @@ if(failed)
   message(FATAL_ERROR "the host project cannot be built:\n${out}")
 endif()
 
-execute_process(COMMAND ${EMULATOR} "${host_build}/zqw_package_host${EXECUTABLE_SUFFIX}"
-                WORKING_DIRECTORY "${host_build}"
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-# The host prints in text mode, which ends a line with CR LF on Windows.
-string(REPLACE "\r\n" "\n" out "${out}")
+# The host that loads the plug-in, and the one linked against it (which finds
+# it beside itself on Windows, and through its run path elsewhere).
 set(expected_out "Date invalide\n05 / 03 / 2012\n")
-if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
-  message(FATAL_ERROR "the host: exit status ${status}, output\n[${out}]\nexpected\n"
-                      "[${expected_out}]\n${err}")
-endif()
+foreach(host IN ITEMS zqw_package_host zqw_package_linked_host)
+  execute_process(COMMAND ${EMULATOR} "${host_build}/${host}${EXECUTABLE_SUFFIX}"
+                  WORKING_DIRECTORY "${host_build}"
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  # The host prints in text mode, which ends a line with CR LF on Windows.
+  string(REPLACE "\r\n" "\n" out "${out}")
+  if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
+    message(FATAL_ERROR "${host}: exit status ${status}, output\n[${out}]\nexpected\n"
+                        "[${expected_out}]\n${err}")
+  endif()
+endforeach()
 
 # The installed zqwfmt, which finds the installed plug-in by itself, and the
 # plug-in the INI beside it.

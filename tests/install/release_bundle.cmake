@@ -7,13 +7,15 @@
 # the example INI beside itself. Called by CTest with
 # -DCPACK=<cpack> -DBUILD_DIR, -DWORK_DIR, -DSOURCE_DIR, -DARCHIVE (the
 # archive's file name), -DLIBRARY and -DZQWFMT (file names), -DIMPORT_LIBRARY
-# (the import library's place in a Windows bundle; empty elsewhere),
+# (the import libraries' and the .def's places in a Windows bundle, with
+# commas; empty elsewhere),
 # -DMANUAL_PAGE and -DCOMPLETION (paths in the bundle; COMPLETION empty where
 # there is none), -DOBJDUMP, -DNM and -DADDR2LINE (the target's binutils),
 # -DMAPS ("<file>=<link map>" pairs of the shipped files, separated by
 # commas), -DREQUIRED ("<file>=<archive or object>" pairs, some of what each
 # file must be seen to link) and -DEMULATOR (runner, if any).
 cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" IMPORT_LIBRARY "${IMPORT_LIBRARY}")
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/linked-packages.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND ${CPACK} --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}"
