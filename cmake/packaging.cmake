@@ -77,7 +77,18 @@ add_custom_command(
   COMMENT "Third-party notices of the plug-in and zqwfmt"
   VERBATIM)
 add_custom_target(zqw_third_party_notices ALL DEPENDS ${ZQW_NOTICES})
+# Everything that the bundles and packages take from the build, for a build
+# of what ships alone (scripts/reproducible-bundles.sh).
+add_custom_target(zqw_shipped_files)
+add_dependencies(zqw_shipped_files ZQWFormattingAPI zqwfmt zqw_third_party_notices)
+if(WIN32)
+  add_dependencies(zqw_shipped_files zqw_msvc_import_library)
+endif()
 
 if(PROJECT_IS_TOP_LEVEL)
   include(${CMAKE_CURRENT_LIST_DIR}/bundle-archive.cmake)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include(${CMAKE_CURRENT_LIST_DIR}/debian-packages.cmake)
+    add_dependencies(zqw_shipped_files zqw_debian_doc_files)
+  endif()
 endif()
