@@ -2,7 +2,11 @@
 # source tree, by add_subdirectory and by FetchContent, and checks that the
 # plug-in adds no tests, install rules or CPack settings to it and needs no
 # GoogleTest, that its targets are aliases with the header's folder, and that
-# the built host runs beside the plug-in it copied. Called by CTest with
+# the built host runs beside the plug-in it copied. Both ways are configured
+# in one build folder, the second after the first's cache entries of the
+# plug-in and of FetchContent are removed, and build the plug-in into the
+# same folder with the same commands: the second way compiles nothing again,
+# but links and copies the host anew. Called by CTest with
 # -DWORK_DIR, -DSOURCE_DIR (the plug-in's), -DCONSUMER_DIR, -DHOST_SOURCE and
 # -DGENERATOR.
 cmake_minimum_required(VERSION 3.25)
@@ -20,12 +24,19 @@ function(run what)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
+set(build "${WORK_DIR}/build")
 foreach(way IN ITEMS add_subdirectory FetchContent)
-  set(build "${WORK_DIR}/${way}")
   set(run_dir "${WORK_DIR}")
+  # What the first way left that the second must make again.
+  file(REMOVE_RECURSE "${build}/installed")
+  file(GLOB host_files "${build}/zqw_consumer_host*" "${build}/ZQWFormattingAPI.*")
+  if(host_files)
+    file(REMOVE ${host_files})
+  endif()
   # No GoogleTest may be looked for: the tests stay out of a consumer's build.
   run("configuring the consumer (${way})"
-      ${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}" -DZQW_WAY=${way}
+      ${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}" -U "ZQW_*"
+      -U "FETCHCONTENT_*" -U "ZQWFormattingAPI_*" -U "zqwformattingapi_*" -DZQW_WAY=${way}
       -DZQW_SOURCE_DIR=${SOURCE_DIR} -DZQW_HOST_SOURCE=${HOST_SOURCE}
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
   foreach(target IN ITEMS Headers Plugin)
