@@ -1,4 +1,4 @@
-// The README's tables of behaviour, read as a host author reads them and run
+// The manual's tables of behaviour, read as a host author reads them and run
 // through the built plug-in: every example of the function table gives what
 // it shows (with the example INI beside the plug-in, whose templates and date
 // error label the examples show), and every key of the INI table, set in its
@@ -29,24 +29,24 @@ std::string ReadWholeFile(const char* path) {
   return text.str();
 }
 
-const std::string& Readme() {
-  static const std::string readme = ReadWholeFile(ZQW_README_FILE);
-  return readme;
+const std::string& Manual() {
+  static const std::string manual = ReadWholeFile(ZQW_MANUAL_FILE);
+  return manual;
 }
 
-// The cells of each row of the README's table headed `head`, as the groups of
+// The cells of each row of the manual's table headed `head`, as the groups of
 // `row` capture them (cells[0] the first group): the lines from the one under
 // the head to the first that is not a row.
 using Cells = std::vector<std::string>;
 std::vector<Cells> TableRows(const std::string& head, const std::regex& row) {
   std::vector<Cells> rows;
   const std::string headLine = "\n" + head + "\n";
-  const auto headAt = Readme().find(headLine);
+  const auto headAt = Manual().find(headLine);
   if (headAt == std::string::npos) {
-    ADD_FAILURE() << "README.md has no table headed " << head;
+    ADD_FAILURE() << "MANUAL.md has no table headed " << head;
     return rows;
   }
-  std::istringstream lines(Readme().substr(headAt + headLine.size()));
+  std::istringstream lines(Manual().substr(headAt + headLine.size()));
   std::string line;
   std::getline(lines, line);  // the line under the head
   while (std::getline(lines, line) && line.starts_with('|')) {
@@ -90,7 +90,7 @@ std::vector<Example> FunctionTableExamples() {
   return examples;
 }
 
-TEST(ReadmeTables, EveryFunctionExampleGivesWhatTheTableShows) {
+TEST(ManualTables, EveryFunctionExampleGivesWhatTheTableShows) {
   const StagedPlugin plugin(ReadWholeFile(ZQW_EXAMPLE_INI_FILE));
   std::set<std::string> functions;
   for (const Example& example : FunctionTableExamples()) {
@@ -102,11 +102,11 @@ TEST(ReadmeTables, EveryFunctionExampleGivesWhatTheTableShows) {
       << "the table has no row for some function, or a row for one that does not exist";
 }
 
-TEST(ReadmeTables, EveryIniKeySetsWhatSomeExampleShows) {
+TEST(ManualTables, EveryIniKeySetsWhatSomeExampleShows) {
   static const std::regex kRow(R"(\| `([^`]+)` \| `([^`]+)` \|[^|]*\| `([^`]*)` \|)");
   const std::vector<Example> examples = FunctionTableExamples();
   const StagedPlugin withoutIni;
-  const std::string kSetValue = "set by the README's row";
+  const std::string kSetValue = "set by the manual's row";
   const auto rows = TableRows("| Section | Key | Used by | Default |", kRow);
   EXPECT_FALSE(rows.empty());
   for (const Cells& row : rows) {
