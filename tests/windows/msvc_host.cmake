@@ -18,9 +18,14 @@ function(run what)
   endif()
 endfunction()
 
-# The stdcall names of KERNEL32 that the host calls, exported without @n.
-run("the KERNEL32 import library" ${DLLTOOL} -m ${MACHINE} -k -d "${HOST_DIR}/kernel32.def"
-    -l kernel32.lib)
+# The stdcall names of KERNEL32 that the host calls, exported without @n;
+# 64-bit Windows has one calling convention, whose names have no @n at all.
+file(READ "${HOST_DIR}/kernel32.def" kernel32)
+if(NOT MACHINE STREQUAL "i386")
+  string(REGEX REPLACE "@[0-9]+" "" kernel32 "${kernel32}")
+endif()
+file(WRITE "${WORK_DIR}/kernel32.def" "${kernel32}")
+run("the KERNEL32 import library" ${DLLTOOL} -m ${MACHINE} -k -d kernel32.def -l kernel32.lib)
 file(READ "${DEF}" by_name)
 string(REGEX REPLACE "(\n  [A-Za-z]+ @[0-9]+)" "\\1 NONAME" by_ordinal "${by_name}")
 if(by_ordinal STREQUAL by_name)
