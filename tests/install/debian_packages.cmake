@@ -8,6 +8,7 @@
 # -DCOMPILER (the target's C++ compiler, which compiles the C host), -DHOST_SOURCE,
 # -DDPKG_ROOT_INSTALL (ON or OFF) and -DEMULATOR (runner, if any).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND ${CPACK} --config "${BUILD_DIR}/CPackDebianConfig.cmake" -B "${WORK_DIR}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
@@ -26,14 +27,6 @@ foreach(package IN ITEMS runtime development)
   endif()
 endforeach()
 
-function(run what)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${what} failed:\n${ARGN}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
-
 # The fields a Debian tool reads.
 set(expected_fields
     "runtime:Package=${runtime}" "development:Package=${development}"
@@ -48,7 +41,7 @@ foreach(expected IN LISTS expected_fields)
   set(package ${CMAKE_MATCH_1})
   set(field ${CMAKE_MATCH_2})
   set(pattern "${CMAKE_MATCH_3}")
-  run("dpkg-deb -f" dpkg-deb -f "${${package}_deb}" ${field})
+  zqw_run("dpkg-deb -f" dpkg-deb -f "${${package}_deb}" ${field})
   string(STRIP "${out}" value)
   if(NOT value MATCHES "${pattern}")
     message(FATAL_ERROR "${${package}} has ${field}: [${value}], which does not match ${pattern}")
@@ -77,28 +70,16 @@ endforeach()
 # the plug-in from its folder.
 set(tree "${WORK_DIR}/unpacked")
 foreach(package IN ITEMS runtime development)
-  run("dpkg-deb -x" dpkg-deb -x "${${package}_deb}" "${tree}")
+  zqw_run("dpkg-deb -x" dpkg-deb -x "${${package}_deb}" "${tree}")
 endforeach()
 set(expected_out "Date invalide\n05 / 03 / 2012\n")
-function(expect_dates what)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
-    message(FATAL_ERROR "${what}: exit status ${status}, output\n[${out}]\nexpected\n"
-                        "[${expected_out}]\n${err}")
-  endif()
-endfunction()
-expect_dates("the unpacked zqwfmt" ${EMULATOR} "${tree}/usr/bin/zqwfmt" API_DATE_from_JJMMAA_BCD
-             051312 050312)
+zqw_expect_output("the unpacked zqwfmt" "${expected_out}" "${WORK_DIR}" ${EMULATOR}
+                  "${tree}/usr/bin/zqwfmt" API_DATE_from_JJMMAA_BCD 051312 050312)
 set(host "${WORK_DIR}/host")
-run("the host's build" ${COMPILER} -x c -std=c11 -Wall -Wextra -Werror -I "${tree}/usr/include"
+zqw_run("the host's build" ${COMPILER} -x c -std=c11 -Wall -Wextra -Werror -I "${tree}/usr/include"
     "${HOST_SOURCE}" -o "${host}" -ldl)
-execute_process(COMMAND ${CMAKE_COMMAND} -E chdir "${tree}/usr/lib/ZQWFormattingAPI"
-                        ${EMULATOR} "${host}" OUTPUT_VARIABLE out ERROR_VARIABLE err
-                RESULT_VARIABLE status)
-if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
-  message(FATAL_ERROR "the host on the unpacked plug-in: exit status ${status}, output\n[${out}]\n"
-                      "expected\n[${expected_out}]\n${err}")
-endif()
+zqw_expect_output("the host on the unpacked plug-in" "${expected_out}"
+                  "${tree}/usr/lib/ZQWFormattingAPI" ${EMULATOR} "${host}")
 
 if(NOT DPKG_ROOT_INSTALL)
   return()
@@ -116,11 +97,12 @@ file(WRITE "${stand_ins}/ldconfig" "#!/bin/sh\necho \"$@\" >> \"${WORK_DIR}/ldco
 file(CHMOD "${stand_ins}/ldconfig" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(dpkg ${CMAKE_COMMAND} -E env "PATH=${stand_ins}:$ENV{PATH}" dpkg "--root=${root}"
          --force-depends --force-script-chrootless --force-not-root --log=/dev/null)
-run("dpkg --install" ${dpkg} --install "${runtime_deb}" "${development_deb}")
+zqw_run("dpkg --install" ${dpkg} --install "${runtime_deb}" "${development_deb}")
 if(NOT EXISTS "${WORK_DIR}/ldconfig-calls")
   message(FATAL_ERROR "the runtime package's postinst did not run")
 endif()
-expect_dates("the installed zqwfmt" "${root}/usr/bin/zqwfmt" API_DATE_from_JJMMAA_BCD 051312 050312)
+zqw_expect_output("the installed zqwfmt" "${expected_out}" "${WORK_DIR}" "${root}/usr/bin/zqwfmt"
+                  API_DATE_from_JJMMAA_BCD 051312 050312)
 foreach(installed IN ITEMS usr/share/man/man1/zqwfmt.1.gz
                            usr/share/bash-completion/completions/zqwfmt
                            usr/lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfig.cmake
@@ -129,7 +111,7 @@ foreach(installed IN ITEMS usr/share/man/man1/zqwfmt.1.gz
     message(FATAL_ERROR "dpkg --install left no ${installed}")
   endif()
 endforeach()
-run("dpkg --purge" ${dpkg} --purge ${development} ${runtime})
+zqw_run("dpkg --purge" ${dpkg} --purge ${development} ${runtime})
 file(GLOB_RECURSE left RELATIVE "${root}" "${root}/usr/*")
 if(left)
   message(FATAL_ERROR "dpkg --purge left ${left}")

@@ -9,6 +9,7 @@
 # DLL's import libraries and .def under LIBDIR, with commas; empty elsewhere), -DTOOLCHAIN_FILE and
 # -DC_FLAGS (if any) and -DEMULATOR (runner, if any).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
 string(REPLACE "," ";" IMPORT_LIBRARY "${IMPORT_LIBRARY}")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -82,25 +83,12 @@ endif()
 # it beside itself on Windows, and through its run path elsewhere).
 set(expected_out "Date invalide\n05 / 03 / 2012\n")
 foreach(host IN ITEMS zqw_package_host zqw_package_linked_host)
-  execute_process(COMMAND ${EMULATOR} "${host_build}/${host}${EXECUTABLE_SUFFIX}"
-                  WORKING_DIRECTORY "${host_build}"
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  # The host prints in text mode, which ends a line with CR LF on Windows.
-  string(REPLACE "\r\n" "\n" out "${out}")
-  if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
-    message(FATAL_ERROR "${host}: exit status ${status}, output\n[${out}]\nexpected\n"
-                        "[${expected_out}]\n${err}")
-  endif()
+  zqw_expect_output(${host} "${expected_out}" "${host_build}"
+                    ${EMULATOR} "${host_build}/${host}${EXECUTABLE_SUFFIX}")
 endforeach()
 
 # The installed zqwfmt, which finds the installed plug-in by itself, and the
 # plug-in the INI beside it.
-execute_process(COMMAND ${EMULATOR} "${BINDIR}/zqwfmt${EXECUTABLE_SUFFIX}"
-                        API_DATE_from_JJMMAA_BCD 051312 050312
-                WORKING_DIRECTORY "${prefix}"
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-string(REPLACE "\r\n" "\n" out "${out}")
-if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
-  message(FATAL_ERROR "the installed zqwfmt: exit status ${status}, output\n[${out}]\nexpected\n"
-                      "[${expected_out}]\n${err}")
-endif()
+zqw_expect_output("the installed zqwfmt" "${expected_out}" "${prefix}"
+                  ${EMULATOR} "${BINDIR}/zqwfmt${EXECUTABLE_SUFFIX}" API_DATE_from_JJMMAA_BCD
+                  051312 050312)

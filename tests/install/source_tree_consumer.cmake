@@ -10,19 +10,10 @@
 # -DWORK_DIR, -DSOURCE_DIR (the plug-in's), -DCONSUMER_DIR, -DHOST_SOURCE and
 # -DGENERATOR.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 file(MAKE_DIRECTORY "${WORK_DIR}")
-
-# run(what command...): runs the command in the folder of `run_dir`.
-function(run what)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${run_dir}"
-                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${what} failed:\n${out}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
 
 set(build "${WORK_DIR}/build")
 foreach(way IN ITEMS add_subdirectory FetchContent)
@@ -34,7 +25,7 @@ foreach(way IN ITEMS add_subdirectory FetchContent)
     file(REMOVE ${host_files})
   endif()
   # No GoogleTest may be looked for: the tests stay out of a consumer's build.
-  run("configuring the consumer (${way})"
+  zqw_run("configuring the consumer (${way})" IN "${run_dir}"
       ${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}" -U "ZQW_*"
       -U "FETCHCONTENT_*" -U "ZQWFormattingAPI_*" -U "zqwformattingapi_*" -DZQW_WAY=${way}
       -DZQW_SOURCE_DIR=${SOURCE_DIR} -DZQW_HOST_SOURCE=${HOST_SOURCE}
@@ -45,7 +36,8 @@ foreach(way IN ITEMS add_subdirectory FetchContent)
     endif()
   endforeach()
 
-  run("listing the consumer's tests (${way})" ${CMAKE_CTEST_COMMAND} -N --test-dir "${build}")
+  zqw_run("listing the consumer's tests (${way})" IN "${run_dir}"
+          ${CMAKE_CTEST_COMMAND} -N --test-dir "${build}")
   if(NOT out MATCHES "Total Tests: 0\n")
     message(FATAL_ERROR "${way}: the consumer's build has tests of the plug-in:\n${out}")
   endif()
@@ -55,9 +47,9 @@ foreach(way IN ITEMS add_subdirectory FetchContent)
     message(FATAL_ERROR "${way}: the consumer's CPack settings were changed:\n${cpack_config}")
   endif()
 
-  run("building the consumer's host (${way})"
+  zqw_run("building the consumer's host (${way})" IN "${run_dir}"
       ${CMAKE_COMMAND} --build "${build}" --target zqw_consumer_host)
-  run("installing the consumer (${way})"
+  zqw_run("installing the consumer (${way})" IN "${run_dir}"
       ${CMAKE_COMMAND} --install "${build}" --prefix "${build}/installed")
   file(GLOB_RECURSE installed RELATIVE "${build}/installed" "${build}/installed/*")
   if(NOT installed STREQUAL "bin/zqw_consumer_host")
@@ -67,7 +59,7 @@ foreach(way IN ITEMS add_subdirectory FetchContent)
 
   # The host loads the plug-in from the current folder.
   set(run_dir "${build}")
-  run("the consumer's host (${way})" "${build}/zqw_consumer_host")
+  zqw_run("the consumer's host (${way})" IN "${run_dir}" "${build}/zqw_consumer_host")
   if(NOT out STREQUAL "Date invalide\n05 / 03 / 2012\n")
     message(FATAL_ERROR "${way}: the host printed [${out}]")
   endif()
