@@ -41,22 +41,19 @@ else()
   set(ZQW_DEBIAN_RUNTIME_DEPENDS "")
 endif()
 
-# The copyright file: the owner's word on the plug-in's own code, then the
-# third-party notices. The changelog, compressed as Debian's policy asks
-# (gzip -9n: no name or time inside, so the package stays reproducible).
+# The copyright file, made by the build from the notices; the changelog,
+# written when cpack runs (debian-cpack-settings.cmake), with the commit's date.
 set(ZQW_DEBIAN_DOC_DIR ${PROJECT_BINARY_DIR}/debian-doc)
 set(ZQW_DEBIAN_COPYRIGHT ${ZQW_DEBIAN_DOC_DIR}/copyright)
 set(ZQW_DEBIAN_CHANGELOG ${ZQW_DEBIAN_DOC_DIR}/changelog.gz)
 add_custom_command(
-  OUTPUT ${ZQW_DEBIAN_COPYRIGHT} ${ZQW_DEBIAN_CHANGELOG}
+  OUTPUT ${ZQW_DEBIAN_COPYRIGHT}
   COMMAND ${CMAKE_COMMAND} -DNOTICES=${ZQW_NOTICES} -DCOPYRIGHT=${ZQW_DEBIAN_COPYRIGHT}
-          -DCHANGELOG=${ZQW_DEBIAN_CHANGELOG} -DPACKAGE=${ZQW_DEBIAN_RUNTIME_PACKAGE}
-          -DVERSION=${PROJECT_VERSION} "-DMAINTAINER=${ZQW_DEBIAN_MAINTAINER}"
-          -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/debian-doc-files.cmake
-  DEPENDS ${ZQW_NOTICES} ${CMAKE_CURRENT_LIST_DIR}/debian-doc-files.cmake
-  COMMENT "Copyright file and changelog of the Debian packages"
+          -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/debian-copyright.cmake
+  DEPENDS ${ZQW_NOTICES} ${CMAKE_CURRENT_LIST_DIR}/debian-copyright.cmake
+  COMMENT "Copyright file of the Debian packages"
   VERBATIM)
-add_custom_target(zqw_debian_doc_files ALL DEPENDS ${ZQW_DEBIAN_COPYRIGHT} ${ZQW_DEBIAN_CHANGELOG})
+add_custom_target(zqw_debian_doc_files ALL DEPENDS ${ZQW_DEBIAN_COPYRIGHT})
 foreach(kind IN ITEMS RUNTIME DEVELOPMENT)
   string(TOLOWER ${kind} component)
   install(FILES ${ZQW_DEBIAN_COPYRIGHT} ${ZQW_DEBIAN_CHANGELOG}
@@ -81,7 +78,8 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;ALL;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS "@ZQW_DIRECTORY_PERMISSIONS@")
-set(CPACK_PROJECT_CONFIG_FILE "@CPACK_PROJECT_CONFIG_FILE@")
+set(CPACK_PROJECT_CONFIG_FILE "@CMAKE_CURRENT_LIST_DIR@/debian-cpack-settings.cmake")
+set(CPACK_ZQW_DEBIAN_CHANGELOG "@ZQW_DEBIAN_CHANGELOG@")
 set(CPACK_POST_BUILD_SCRIPTS "@CPACK_POST_BUILD_SCRIPTS@")
 set(CPACK_ZQW_SOURCE_DIR "@PROJECT_SOURCE_DIR@")
 
