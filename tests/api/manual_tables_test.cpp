@@ -7,15 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/listed_identifiers.h"
+#include "function_catalogue.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {
@@ -98,8 +101,46 @@ TEST(ManualTables, EveryFunctionExampleGivesWhatTheTableShows) {
     EXPECT_EQ(plugin.Call(example.function, example.input), example.expected)
         << example.function << "(\"" << example.input << "\")";
   }
-  EXPECT_EQ(functions, std::set<std::string>(kListedIdentifiers.begin(), kListedIdentifiers.end()))
-      << "the table has no row for some function, or a row for one that does not exist";
+  std::set<std::string> catalogued;
+  for (const catalogue::Function& function : catalogue::kFunctions) {
+    catalogued.emplace(function.id);
+  }
+  EXPECT_EQ(functions, catalogued) << "the table has no row for some function of "
+                                   << catalogue::kTableFile << ", or a row for one not in it";
+}
+
+// The number a count of the functions gives, in digits or in words; none for
+// another word before the phrase, such as "the".
+std::optional<std::size_t> CountValue(const std::string& count) {
+  static const std::vector<std::string> kWords{
+      "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  if (count.find_first_not_of("0123456789") == std::string::npos) return std::stoul(count);
+  const auto word = std::ranges::find(kWords, count);
+  if (word == kWords.end()) return std::nullopt;
+  return static_cast<std::size_t>(word - kWords.begin());
+}
+
+// Wherever the front page or the manual counts the functions, it counts the
+// rows of the table.
+TEST(ManualTables, EveryCountOfTheFunctionsIsTheCataloguesCount) {
+  static const std::regex kCount(
+      R"(\b(\d+|[a-z]+) (?:formatting functions|identifiers)\b|number of formatting functions \((\d+)\))");
+  int counts = 0;
+  for (const char* path : {ZQW_README_FILE, ZQW_MANUAL_FILE}) {
+    const std::string text = ReadWholeFile(path);
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), kCount);
+         match != std::sregex_iterator(); ++match) {
+      const auto count = CountValue((*match)[1].matched ? (*match)[1].str() : (*match)[2].str());
+      if (!count) continue;
+      ++counts;
+      EXPECT_EQ(*count, catalogue::kFunctions.size())
+          << path << ": \"" << match->str() << "\", against the rows of " << catalogue::kTableFile;
+    }
+  }
+  EXPECT_GT(counts, 0) << "neither " << ZQW_README_FILE << " nor " << ZQW_MANUAL_FILE
+                       << " counts the functions where this test looks";
 }
 
 TEST(ManualTables, EveryIniKeySetsWhatSomeExampleShows) {
@@ -123,6 +164,20 @@ TEST(ManualTables, EveryIniKeySetsWhatSomeExampleShows) {
     EXPECT_TRUE(shown) << "no example of the function table shows " << key << " of [" << section
                        << "]";
   }
+}
+
+TEST(ManualTables, IniTableHoldsEveryKeyTheFunctionsRead) {
+  static const std::regex kRow(R"(\| `([^`]+)` \| `([^`]+)` \|.*)");
+  std::set<std::pair<std::string, std::string>> listed;
+  for (const Cells& row : TableRows("| Section | Key | Used by | Default |", kRow)) {
+    listed.emplace(row[0], row[1]);
+  }
+  std::set<std::pair<std::string, std::string>> read;
+  for (const catalogue::Function& function : catalogue::kFunctions) {
+    if (!function.key.empty()) read.emplace(function.section, function.key);
+  }
+  EXPECT_EQ(listed, read) << "the INI table of MANUAL.md against the sections and keys of "
+                          << catalogue::kTableFile;
 }
 
 }  // namespace
