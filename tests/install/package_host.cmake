@@ -7,7 +7,9 @@
 # -DLIBRARY (the plug-in's file name), -DBINDIR, -DLIBDIR, -DINCLUDEDIR and
 # -DDATAROOTDIR (the build's GNUInstallDirs folders), -DIMPORT_LIBRARY (the
 # DLL's import libraries and .def under LIBDIR, with commas; empty elsewhere), -DTOOLCHAIN_FILE and
-# -DC_FLAGS (if any) and -DEMULATOR (runner, if any).
+# -DC_FLAGS (if any) and -DEMULATOR (runner, if any). On Windows it also asks
+# the package which import library a Visual Studio host and a mingw-w64 host
+# link (import_library_project/).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
 string(REPLACE "," ";" IMPORT_LIBRARY "${IMPORT_LIBRARY}")
@@ -86,6 +88,22 @@ foreach(host IN ITEMS zqw_package_host zqw_package_linked_host)
   zqw_expect_output(${host} "${expected_out}" "${host_build}"
                     ${EMULATOR} "${host_build}/${host}${EXECUTABLE_SUFFIX}")
 endforeach()
+
+# On Windows the plug-in target links the import library of the host's
+# toolchain: Visual Studio's for one of its kind, mingw-w64's otherwise.
+if(IMPORT_LIBRARY)
+  foreach(pair IN ITEMS "ON=ZQWFormattingAPI.lib" "OFF=libZQWFormattingAPI.dll.a")
+    string(REGEX MATCH "^([A-Z]+)=(.+)$" ignored "${pair}")
+    set(expected_library "${prefix}/${LIBDIR}/${CMAKE_MATCH_2}")
+    zqw_run("the import library project (MSVC ${CMAKE_MATCH_1})" IN "${WORK_DIR}"
+            ${CMAKE_COMMAND} -S "${HOST_SOURCE_DIR}/../import_library_project"
+            -B "${WORK_DIR}/import-library-${CMAKE_MATCH_1}" ${locate}
+            -DZQW_SIMULATE_MSVC=${CMAKE_MATCH_1})
+    if(NOT out MATCHES "zqw-plugin SHARED_LIBRARY links ${expected_library}\n")
+      message(FATAL_ERROR "the plug-in target does not link ${expected_library}:\n${out}")
+    endif()
+  endforeach()
+endif()
 
 # The installed zqwfmt, which finds the installed plug-in by itself, and the
 # plug-in the INI beside it.
