@@ -35,17 +35,31 @@ HMODULE ToModule(ModuleHandle module) {
   return static_cast<HMODULE>(const_cast<void*>(module));
 }
 
+// Whether `text` holds a UTF-16 surrogate that is not one half of a pair.
+// Windows before Vista has no flag that makes the conversion refuse one.
+bool HasLoneSurrogate(std::wstring_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const wchar_t unit = text[at];
+    if (unit < 0xD800 || unit > 0xDFFF) continue;
+    const bool pairs =
+        unit <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+    if (!pairs) return true;
+    ++at;
+  }
+  return false;
+}
+
 // `text` in UTF-8, or nullopt if it holds a lone surrogate, which no UTF-8
 // text can stand for (and which would then name another file).
 std::optional<std::string> ToUtf8(std::wstring_view text) {
   if (text.empty()) return std::string();
+  if (HasLoneSurrogate(text)) return std::nullopt;
   const int sourceLength = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), sourceLength,
-                                         nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), sourceLength, nullptr, 0, nullptr, nullptr);
   if (length == 0) return std::nullopt;
   std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), sourceLength, utf8.data(), length,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), sourceLength, utf8.data(), length, nullptr, nullptr);
   return utf8;
 }
 
