@@ -1,0 +1,128 @@
+"""The loops of format_column and format_many in Python, for where the
+compiled extension module is absent or turned off: the same arguments and
+results as its Binding, one ctypes call per value."""
+
+from __future__ import annotations
+
+import ctypes
+from typing import Any, Callable, Iterable, Iterator
+
+from ._texts import ANSWER, CLOSED, passable
+
+Fail = Callable[[int, object, int, int, int], BaseException]
+
+# What a value gave when it must raise instead.
+_FAILED = object()
+
+
+def call_once(function_call: Any, free_data: Any, function_id: bytes, data: bytes) -> tuple[int, int, bytes | None]:
+    """One FunctionCall: its Status, its ErrorCode and a copy of its output,
+    which goes back to the plug-in at once."""
+    output = ctypes.c_char_p()
+    error = ctypes.c_int32()
+    status = function_call(function_id, data, ctypes.byref(output), ctypes.byref(error))
+    text = None
+    if status == 0:
+        try:
+            text = output.value
+        finally:
+            free_data(ctypes.byref(output))
+    return int(status), error.value, text
+
+
+class PureLoops:
+    """``convert`` runs with the caller counting it as a call in progress;
+    ``many`` counts each value's call itself with ``enter`` and ``leave``,
+    as ctypes lets other threads run during a call."""
+
+    def __init__(
+        self,
+        function_call: Any,
+        free_data: Any,
+        enter: Callable[[], None],
+        leave: Callable[[], None],
+    ) -> None:
+        self._function_call = function_call
+        self._free_data = free_data
+        self._enter = enter
+        self._leave = leave
+        self._closed = False
+
+    def close(self) -> None:
+        self._closed = True
+
+    def _answer(self, function_id: bytes, data: bytes) -> tuple[int, int, bytes | None]:
+        return call_once(self._function_call, self._free_data, function_id, data)
+
+    def _result(
+        self,
+        answer: tuple[int, int, bytes | None],
+        coerce: bool,
+        marker: object,
+        refusals: tuple[int, ...],
+        encoding: str | None,
+    ) -> object:
+        status, error_code, text = answer
+        if status == 0 and text is not None:
+            return text if encoding is None else text.decode(encoding)
+        if coerce and status == 2 and error_code in refusals:
+            return marker
+        return _FAILED
+
+    def convert(
+        self,
+        function_id: bytes,
+        values: list[object],
+        start: int,
+        stop: int,
+        results: list[object],
+        coerce: bool,
+        marker: object,
+        missing: tuple[object, ...],
+        refusals: tuple[int, ...],
+        encoding: str | None,
+        fail: Fail,
+    ) -> None:
+        if self._closed:
+            raise fail(start, None, CLOSED, 0, 0)
+        for position in range(start, stop):
+            value = values[position]
+            kind, data = passable(value, missing)
+            if kind != ANSWER:
+                raise fail(position, value, kind, 0, 0)
+            if data is None:
+                results[position] = marker
+                continue
+            answer = self._answer(function_id, data)
+            result = self._result(answer, coerce, marker, refusals, encoding)
+            if result is _FAILED:
+                raise fail(position, value, ANSWER, answer[0], answer[1])
+            results[position] = result
+
+    def many(
+        self,
+        function_id: bytes,
+        values: Iterable[object],
+        coerce: bool,
+        marker: object,
+        missing: tuple[object, ...],
+        refusals: tuple[int, ...],
+        encoding: str | None,
+        fail: Fail,
+    ) -> Iterator[object]:
+        for position, value in enumerate(values):
+            kind, data = passable(value, missing)
+            if kind != ANSWER:
+                raise fail(position, value, kind, 0, 0)
+            if data is None:
+                yield marker
+                continue
+            self._enter()
+            try:
+                answer = self._answer(function_id, data)
+            finally:
+                self._leave()
+            result = self._result(answer, coerce, marker, refusals, encoding)
+            if result is _FAILED:
+                raise fail(position, value, ANSWER, answer[0], answer[1])
+            yield result
