@@ -8,7 +8,7 @@ from typing import Final
 # it (a test holds this table against the header's).
 MEANINGS: Final[dict[tuple[int, int], str]] = {
     (1, 67): "the identifier is not registered (matched exactly: case and blanks count)",
-    (2, -2): "the identifier, the input or the output pointer is null",
+    (2, -2): "the identifier, the input or `output` is null",
     (2, -3): "the input has a length the function does not accept",
     (2, -4): "a field of the input cannot be read (not hexadecimal, not a symbol, ...)",
     (2, -1): "the call failed inside the plug-in (memory ran out, or the INI file could not be read for now); try again",
