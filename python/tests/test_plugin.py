@@ -3,6 +3,7 @@ and the release of every buffer the plug-in hands out."""
 
 from __future__ import annotations
 
+import pickle
 import re
 from collections.abc import Callable
 from pathlib import Path
@@ -203,3 +204,11 @@ def test_encoding_of_the_first_bytes_of_an_ini(head: bytes | None, encoding: str
 def test_named_encoding_overrides_the_ini(staged_plugin: Callable[[bytes], Path]) -> None:
     with Plugin(staged_plugin(LABEL_LINES.encode("utf-8")), encoding="latin-1") as own:
         assert own.format("API_DATE_from_JJMMAA_BCD", "320312") == "Ã\x89chÃ©ance"
+
+
+def test_refusal_pickles_whole(plugin: Plugin) -> None:
+    with pytest.raises(RefusedValue) as raised:
+        plugin.format_column("API_XX_XX", ["FF64", "0A0"])
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert type(copy) is RefusedValue and str(copy) == str(raised.value)
+    assert (copy.value, copy.position, copy.index, copy.error_code) == ("0A0", 1, 1, -3)

@@ -59,6 +59,26 @@ class FormattingError(Exception):
             f"{subject}{where}: {self.meaning} (Status {status}, ErrorCode {error_code})"
         )
 
+    def __reduce__(self) -> tuple[object, ...]:
+        # Whole across processes (multiprocessing, a Dask worker's error):
+        # the default would call the class with the message alone.
+        return (
+            _rebuild,
+            (type(self), self.function_id, self.value, self.status, self.error_code, self.position, self.index),
+        )
+
+
+def _rebuild(
+    kind: type[FormattingError],
+    function_id: str | bytes,
+    value: str | bytes | None,
+    status: int,
+    error_code: int,
+    position: int | None,
+    index: object,
+) -> FormattingError:
+    return kind(function_id, value, status, error_code, position=position, index=index)
+
 
 class UnknownFunction(FormattingError, LookupError):
     """The plug-in has no function of this identifier (Status 1, ErrorCode 67)."""
