@@ -10,9 +10,10 @@ from typing import Any
 import pytest
 
 try:
-    import dask.dataframe
-    import distributed
-    import pandas  # type: ignore[import]  # pandas ships no type hints
+    # Typed loosely: Dask's hints are partial, pandas ships none.
+    import dask.dataframe as _dask_dataframe
+    import distributed as _distributed
+    import pandas  # type: ignore[import]
 except ImportError as missing:
     # CI must run this test: there a missing Dask is a failure, elsewhere a skip.
     if os.environ.get("CI") == "true":
@@ -20,6 +21,9 @@ except ImportError as missing:
     pytest.skip(f"Dask is not installed ({missing}); scripts/install-deps.sh installs it", allow_module_level=True)
 
 from zqwformatting import Plugin, RefusedValue, format_dask_series
+
+dask_dataframe: Any = _dask_dataframe
+distributed: Any = _distributed
 
 ROWS = 1_000_000
 PARTITIONS = 8
@@ -35,7 +39,7 @@ def client() -> Iterator[Any]:
 
 
 def frame(values: list[str]) -> Any:
-    return dask.dataframe.from_pandas(pandas.DataFrame({"value": values}), npartitions=PARTITIONS)
+    return dask_dataframe.from_pandas(pandas.DataFrame({"value": values}), npartitions=PARTITIONS)
 
 
 VALUES = [f"{i % 0x10000:04X}" for i in range(ROWS)]

@@ -20,14 +20,15 @@ def call_once(function_call: Any, free_data: Any, function_id: bytes, data: byte
     which goes back to the plug-in at once."""
     output = ctypes.c_char_p()
     error = ctypes.c_int32()
-    status = function_call(function_id, data, ctypes.byref(output), ctypes.byref(error))
+    output_argument = ctypes.byref(output)
+    status = function_call(function_id, data, output_argument, ctypes.byref(error))
     text = None
     if status == 0:
         try:
             text = output.value
         finally:
-            free_data(ctypes.byref(output))
-    return int(status), error.value, text
+            free_data(output_argument)
+    return status, error.value, text
 
 
 class PureLoops:

@@ -70,6 +70,11 @@ def text_error(kind: int, what: str, value: object) -> Exception:
 
 def as_bytes(text: object, what: str) -> bytes:
     """The bytes the plug-in receives for a str (ASCII only) or bytes argument."""
+    # The common cases first, without a call: format() takes this twice.
+    if type(text) is str and text.isascii() and "\0" not in text:
+        return text.encode("ascii")
+    if type(text) is bytes and b"\0" not in text:
+        return text
     kind, data = passable(text, None)
     if data is None:
         raise text_error(kind, what, text)
