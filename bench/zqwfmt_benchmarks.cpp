@@ -45,10 +45,10 @@ std::string TwoByteLog() {
   return HexadecimalLog(4);
 }
 
-// Values one digit short, so that the plug-in refuses every one of them and
-// zqwfmt writes a message for each.
+// A good value, then values one digit short, which the plug-in refuses: the
+// first value keeps the run from stopping as it does on a wrong function.
 std::string RefusedLog() {
-  return HexadecimalLog(3);
+  return "0A0B\n" + HexadecimalLog(3).substr(4);
 }
 
 // The same values as the second column of a CSV log.
@@ -86,12 +86,20 @@ void BM_ZqwfmtStandardInput(benchmark::State& state) {
 }
 BENCHMARK(BM_ZqwfmtStandardInput)->Unit(benchmark::kMillisecond);
 
-// Every value refused: the cost of the messages beside that of the outputs.
+// Every value refused but the first, each with its message: the cost of the
+// messages beside that of the outputs.
 void BM_ZqwfmtStandardInputRefused(benchmark::State& state) {
+  static const std::string log = RefusedLog();
+  RunOverLog(state, log, {"--max-errors", "0", "API_XX_XX", "-"}, zqwfmt::kSomeRefused);
+}
+BENCHMARK(BM_ZqwfmtStandardInputRefused)->Unit(benchmark::kMillisecond);
+
+// The same with the messages held back after the first hundred, as by default.
+void BM_ZqwfmtStandardInputRefusedQuietly(benchmark::State& state) {
   static const std::string log = RefusedLog();
   RunOverLog(state, log, {"API_XX_XX", "-"}, zqwfmt::kSomeRefused);
 }
-BENCHMARK(BM_ZqwfmtStandardInputRefused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZqwfmtStandardInputRefusedQuietly)->Unit(benchmark::kMillisecond);
 
 void BM_ZqwfmtCsvColumn(benchmark::State& state) {
   static const std::string log = TwoByteCsv();

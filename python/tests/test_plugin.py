@@ -159,6 +159,8 @@ LABEL_LINES = "[CONFIGURATION]\nDate.ErrorLabel=Échéance\n"
     [
         # Without the UTF-16 LE mark the plug-in hands the file's bytes out as they stand.
         ("[CONFIGURATION]\nDate.ErrorLabel=Échéance ∅\n".encode("utf-8"), "utf-8", "Échéance ∅"),
+        # A UTF-8 mark is bytes of line 1, as on Windows: the bytes still pass.
+        (b"\xef\xbb\xbf\n" + LABEL_LINES.encode("utf-8"), "utf-8", "Échéance"),
         (LABEL_LINES.encode("cp1252"), "cp1252", "Échéance"),
         # The UTF-16 LE mark makes the plug-in decode the file to Windows-1252.
         (("\ufeff" + LABEL_LINES).encode("utf-16-le"), "cp1252", "Échéance"),
@@ -189,7 +191,7 @@ LOOK = _plugin._INI_LOOK_LIMIT
         (b"\xff\xfe" + "K=é".encode("utf-16-le"), "cp1252"),
         # Marks that are no marks: the bytes behind them pass as they stand.
         (b"\xef\xbb\xbf" + "K=é".encode("utf-8"), "utf-8"),
-        (b"\xef\xbb\xbf[A]\n", "utf-8"),
+        (b"\xef\xbb\xbf[A]\n", "cp1252"),
         (b"\xfe\xff" + "K=é".encode("utf-16-be"), "cp1252"),
         # A sequence cut by the look limit is no invalid byte; one cut at the
         # file's end is.

@@ -99,7 +99,6 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
     *errorCode = ToHost(ErrorCode::kNullArgument);
     return ToHost(Status::kFailure);
   }
-  *errorCode = ToHost(ErrorCode::kPending);
   try {
     zqw::OutputText text;
     ErrorCode error = ErrorCode::kPending;
@@ -111,8 +110,10 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
     *errorCode = ToHost(error);
     return ToHost(status);
   } catch (...) {
-    // Memory ran out (or another failure) inside the call: *errorCode still
-    // holds ZQW_ERROR_INTERNAL and *output is untouched.
+    // Memory ran out (or another failure) inside the call; *output is
+    // untouched. Written here rather than before the call, which would cost
+    // every call a store.
+    *errorCode = ToHost(ErrorCode::kPending);
     return ToHost(Status::kFailure);
   }
 }

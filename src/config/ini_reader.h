@@ -53,7 +53,7 @@ class IniValueSearch {
   std::vector<std::optional<std::string>> DecidedAnswers() const;
 
  private:
-  enum class Encoding { kUndecided, kAnsi, kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
+  enum class Encoding { kUndecided, kAnsi, kUtf16LittleEndian };
 
   void StartText();
   void FeedText(std::string_view bytes);

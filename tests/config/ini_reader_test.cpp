@@ -1,5 +1,6 @@
-// FindIniValue against what Windows' GetPrivateProfileStringA gave for the
-// files of the INI corpus (ini_corpus/corpus.txt), and the rules the corpus
+// FindIniValue against what Windows' GetPrivateProfileStringA gives for the
+// files of the INI corpus (ini_corpus/corpus.txt, with real Windows' answers
+// from windows_answers.txt where wine's differ), and the rules the corpus
 // cannot hold.
 
 #include "config/ini_reader.h"
@@ -39,7 +40,7 @@ class IniCorpusFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(IniCorpusFile, GivesWhatWindowsGaveToEveryRecordedQuestion) {
   const std::string contents = ReadFileBytes(IniCorpusFolder() / GetParam());
-  for (const IniCorpusQuestion& question : ReadIniCorpus(IniCorpusFolder())) {
+  for (const IniCorpusQuestion& question : ReadWindowsAnswers(IniCorpusFolder())) {
     if (question.file != GetParam() || !question.answerRecorded) continue;
     EXPECT_EQ(FindIniValue(contents, question.section, question.key), question.answer)
         << "corpus.txt line " << question.lineNumber << ": [" << question.section << "] "
@@ -53,7 +54,7 @@ TEST_P(IniCorpusFile, GivesWhatWindowsGaveToEveryRecordedQuestion) {
 // them at every place.
 TEST_P(IniCorpusFile, GivesTheSameAnswersFedInSmallBlocks) {
   const std::string contents = ReadFileBytes(IniCorpusFolder() / GetParam());
-  for (const IniCorpusQuestion& question : ReadIniCorpus(IniCorpusFolder())) {
+  for (const IniCorpusQuestion& question : ReadWindowsAnswers(IniCorpusFolder())) {
     if (question.file != GetParam() || !question.answerRecorded) continue;
     for (const std::size_t blockSize : {1u, 2u, 3u, 5u, 64u}) {
       IniValueSearch search(question.section, question.key);
@@ -73,7 +74,7 @@ TEST_P(IniCorpusFile, GivesTheSameAnswersFedInSmallBlocks) {
 TEST_P(IniCorpusFile, GivesTheSameAnswersToAllItsQuestionsAskedTogether) {
   const std::string contents = ReadFileBytes(IniCorpusFolder() / GetParam());
   std::vector<IniCorpusQuestion> recorded;
-  for (const IniCorpusQuestion& question : ReadIniCorpus(IniCorpusFolder())) {
+  for (const IniCorpusQuestion& question : ReadWindowsAnswers(IniCorpusFolder())) {
     if (question.file == GetParam() && question.answerRecorded) recorded.push_back(question);
   }
   std::vector<IniQuestion> questions;
@@ -114,6 +115,22 @@ TEST(IniReaderCorpus, AsksOfEveryFileAndOnlyOfFilesThatExist) {
   const std::vector<std::string> files = CorpusFiles();
   EXPECT_FALSE(files.empty()) << "no corpus in " << folder;
   EXPECT_EQ(asked, std::set<std::string>(files.begin(), files.end()));
+}
+
+// A row of Windows' answers that covers no question of the corpus tests
+// nothing: a misspelt file or section would pass unseen.
+TEST(IniReaderCorpus, EveryWindowsAnswerCoversAQuestion) {
+  const std::vector<IniCorpusQuestion> corpus = ReadIniCorpus(IniCorpusFolder());
+  const std::vector<WindowsDifference> differences = ReadWindowsDifferences(IniCorpusFolder());
+  EXPECT_FALSE(differences.empty());
+  for (const WindowsDifference& difference : differences) {
+    const bool covers = std::ranges::any_of(
+        corpus, [&](const IniCorpusQuestion& question) { return Covers(difference, question); });
+    EXPECT_TRUE(covers || !difference.everyKey)
+        << "windows_answers.txt line " << difference.question.lineNumber << " covers nothing";
+    EXPECT_TRUE(std::filesystem::exists(IniCorpusFolder() / difference.question.file))
+        << "windows_answers.txt line " << difference.question.lineNumber;
+  }
 }
 
 // Once the line that decides the answer has come, the search says so and the
@@ -157,10 +174,30 @@ TEST(IniValueSearch, AnswersEachQuestionAskedTogetherAtItsOwnLine) {
 // record an answer; the reader gives the replacement character's '?'.
 TEST(IniReaderUtf16, ALoneLastByteGivesOneQuestionMark) {
   using namespace std::string_view_literals;
-  const std::string_view littleEndian = "\xFF\xFE[\0S\0]\0\n\0k\0=\0w\0x"sv;
-  const std::string_view bigEndian = "\xFE\xFF\0[\0S\0]\0\n\0k\0=\0wx"sv;
-  EXPECT_EQ(FindIniValue(littleEndian, "S", "k"), "w?");
-  EXPECT_EQ(FindIniValue(bigEndian, "S", "k"), "w?");
+  EXPECT_EQ(FindIniValue("\xFF\xFE[\0S\0]\0\n\0k\0=\0w\0x"sv, "S", "k"), "w?");
+}
+
+// Only FF FE makes a file Unicode on Windows. After a UTF-8 mark, or FE FF,
+// the file is read as bytes: the mark belongs to line 1, whatever follows it.
+TEST(IniReaderMarks, OnlyTheUtf16LittleEndianMarkIsOne) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view contents;
+    std::string_view section;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"\xEF\xBB\xBFk=v\n[S]\nk=w"sv, "S", "w"},
+      {"\xEF\xBB\xBF=v\n"sv, "", "v"},
+      {"\xEF\xBB\xBF\n[S]\nk=\xC3\xA9"sv, "S", "\xC3\xA9"},
+      {"\xFE\xFF\n[S]\nk=v"sv, "S", "v"},
+      {"\xFF\xFE[\0S\0]\0\n\0k\0=\0\xE9\0"sv, "S", "\xE9"},
+      {"\xFF"sv, "S", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindIniValue(c.contents, c.section, c.section.empty() ? "\xEF\xBB\xBF" : "k"),
+              c.value)
+        << c.contents;
+  }
 }
 
 // Every byte, the five that Windows-1252 leaves undefined included, must come

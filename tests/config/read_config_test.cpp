@@ -56,16 +56,20 @@ TEST_F(ReadProfileValueTest, ReturnsValuesCutByTheEndOfAReadBlockWhole) {
           << fileSize << " bytes, line end of " << lineEnd.size();
     }
   }
-  // After a UTF-8 mark, a two-byte character cut by the end of the first
-  // block, or just before or after it.
-  const std::string mark = "\xEF\xBB\xBF";
+#if !defined(_WIN32)
+  // After a UTF-8 mark on a line of its own, which Windows reads as bytes of
+  // that line: a two-byte character cut by the end of the first block, or
+  // just before or after it, passes as its two bytes. (Under wine the DLL's
+  // system reader decodes it instead: windows_answers.txt of the INI corpus.)
+  const std::string mark = "\xEF\xBB\xBF\n";
   for (const std::size_t characterStart : {kBlock - 2, kBlock - 1, kBlock}) {
     const std::string filler(characterStart - mark.size() - head.size(), 'v');
     const std::string path = WriteIni(mark + head + filler + "\xC3\xA9|\n");
     EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
-              filler + "\xE9|")
+              filler + "\xC3\xA9|")
         << "character at byte " << characterStart;
   }
+#endif
 }
 
 TEST_F(ReadProfileValueTest, GivesTheDefaultWhenNothingIsFound) {

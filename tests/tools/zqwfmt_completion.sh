@@ -30,6 +30,9 @@ expect "API_CD_XXXX" --column = 3 = API_CD          # --column=3=API_CD
 expect "API_DATE_from_JJMMAA_BCD API_DATE_from_JJMMAA_UNM" API_DATE_from_JJ
 expect "" -c 2                                     # a column number is the user's
 expect "" -s ";"
+expect "semicolon space" -c 2 -s s                 # separators by name
+expect "" --max-errors 1                           # a count is the user's
+expect "--max-errors" --max
 # The identifiers of the library that the command line names.
 expect "API_XX_XX" --library "$(dirname "$zqwfmt")/ZQWFormattingAPI.so" API_XX
 expect "" --library /nonexistent/ZQWFormattingAPI.so API_XX

@@ -1,7 +1,8 @@
 # Runs the built zqwfmt as a user or a test bench does and checks its standard
 # output, standard error and exit status. Called by CTest with
 # -DZQWFMT=<executable in the build's bin folder>, -DWORK_DIR=<a folder without
-# the plug-in>, -DEMULATOR=<runner, if any> and -DWINDOWS=<ON for zqwfmt.exe>.
+# the plug-in>, -DEMULATOR=<runner, if any>, -DWINDOWS=<ON for zqwfmt.exe> and
+# -DCATALOGUE=<the CMake reader of the table of functions>.
 
 # expect_zqwfmt(ARGS... [STDIN text | STDIN_FILE file] STATUS n [STDOUT text | STDOUT_FILE file]
 #               [STDERR regex] [IN folder])
@@ -54,7 +55,7 @@ foreach(word IN LISTS EMULATOR ZQWFMT)
   string(APPEND zqwfmt_command "'${word}' ")
 endforeach()
 
-set(length_refused "Status 2, ErrorCode -3 \\(input length not accepted\\)")
+set(length_refused "Status 2, ErrorCode -3 \\(input length not accepted\\): it takes 4 characters, not [0-9]+")
 
 # ---- The basics ------------------------------------------------------------
 
@@ -64,19 +65,26 @@ expect_zqwfmt(ARGS API2_FORMAT1 abc "a b" STATUS 0 STDOUT "'abc'\n'a b'\n" STDER
 expect_zqwfmt(ARGS API2_FORMAT1 - STDIN "" STATUS 0 STDOUT "")
 expect_zqwfmt(ARGS NO_SUCH_ID abc STATUS 2 STDOUT ""
               STDERR "^zqwfmt: unknown function \"NO_SUCH_ID\"; zqwfmt --list gives them all\n$")
-expect_zqwfmt(ARGS --list STATUS 0 STDOUT "API2_FORMAT1
-API_CD_XXXX
-API_CODE_INJECTEUR
-API_DATE_from_AAAAMMJJ_BCD
-API_DATE_from_AAJJJJJJ_ASCII
-API_DATE_from_AAMMJJ_BCD
-API_DATE_from_JJMMAA_BCD
-API_DATE_from_JJMMAA_UNM
-API_MIN_SEC_2OCTETS
-API_TEMPS_ECOULE_7OCTETS
-API_TEMPS_JJHHMMSS_4OCTETS
-API_XX_XX
-")
+# Every function of the table, listed and run on its converted input and, in
+# the same run, its refused one.
+include(${CATALOGUE})
+zqw_read_function_catalogue(row)
+set(listed "")
+foreach(id IN LISTS row_IDS)
+  string(APPEND listed "${id}\n")
+endforeach()
+expect_zqwfmt(ARGS --list STATUS 0 STDOUT "${listed}")
+foreach(id IN LISTS row_IDS)
+  set(refused "${row_${id}_refused}")
+  if(refused STREQUAL "-")
+    expect_zqwfmt(ARGS ${id} "${row_${id}_converted}" STATUS 0 STDOUT "${row_${id}_output}\n"
+                  STDERR "^$")
+  else()
+    expect_zqwfmt(ARGS ${id} "${row_${id}_converted}" "${refused}" STATUS 1
+                  STDOUT "${row_${id}_output}\n\n"
+                  STDERR "^zqwfmt: ${id} refused \"${refused}\": Status 2, ErrorCode ${row_${id}_error} ")
+  endif()
+endforeach()
 expect_zqwfmt(STATUS 2 STDOUT "" STDERR "^zqwfmt: no function identifier given\nusage: zqwfmt ")
 
 # ---- The build tree runs: the example INI lies beside the library ----------
@@ -99,11 +107,10 @@ endif()
 file(WRITE "${WORK_DIR}/not-a-library.dll" "plain text\n")
 if(WINDOWS)
   set(not_found ": [A-Za-z][^\n]* \\(Windows error 126\\)\n$")
-  set(not_a_module ": [A-Za-z][^\n%]* \\(Windows error 193\\)\n$")
 else()
   set(not_found ": cannot open shared object file: No such file or directory\n$")
-  set(not_a_module ": file too short\n$")
 endif()
+set(not_a_module ": not a library \\(neither an ELF nor a PE file\\)\n$")
 expect_zqwfmt(ARGS --library "${WORK_DIR}/no-such-library" API2_FORMAT1 abc STATUS 2 STDOUT ""
               STDERR "^zqwfmt: cannot load [^\n]*no-such-library${not_found}")
 expect_zqwfmt(ARGS --library "${WORK_DIR}/not-a-library.dll" --version STATUS 2 STDOUT ""
@@ -137,13 +144,16 @@ set(utf16le_out "\\377\\3766\\0000\\000:\\0000\\0000\\000\\n\\000")
 set(utf16be_out "\\376\\377\\0006\\0000\\000:\\0000\\0000\\000\\n")
 write_bytes("${WORK_DIR}/utf8.expected" "${utf8_out}")
 write_bytes("${WORK_DIR}/utf16le.expected" "${utf16le_out}")
-write_bytes("${WORK_DIR}/three.expected" "${utf16be_out}${utf8_out}${utf16le_out}")
+write_bytes("${WORK_DIR}/two.expected" "${utf16le_out}6\\0000\\000:\\0000\\0000\\000\\n\\000")
 expect_zqwfmt(ARGS API_MIN_SEC_2OCTETS - STDIN_FILE "${WORK_DIR}/utf8.log" STATUS 0
               STDOUT_FILE "${WORK_DIR}/utf8.expected" STDERR "^$")
 expect_zqwfmt(ARGS API_MIN_SEC_2OCTETS - STDIN_FILE "${WORK_DIR}/utf16le.log" STATUS 0
               STDOUT_FILE "${WORK_DIR}/utf16le.expected" STDERR "^$")
+# Logs of one encoding make one output, with one mark; of several, none.
+expect_zqwfmt(ARGS --input utf16le.log --input=utf16le.log API_MIN_SEC_2OCTETS
+              STATUS 0 STDOUT_FILE "${WORK_DIR}/two.expected" STDERR "^$")
 expect_zqwfmt(ARGS --input utf16be.log --input utf8.log --input=utf16le.log API_MIN_SEC_2OCTETS
-              STATUS 0 STDOUT_FILE "${WORK_DIR}/three.expected" STDERR "^$")
+              STATUS 2 STDOUT "" STDERR "^zqwfmt: utf8.log is UTF-8 \\(or bytes\\) but utf16be.log is UTF-16 BE: [^\n]*\n$")
 expect_zqwfmt(ARGS --input missing.log API_MIN_SEC_2OCTETS STATUS 2 STDOUT ""
               STDERR "^zqwfmt: cannot open missing.log: No such file or directory\n$")
 
@@ -152,7 +162,7 @@ expect_zqwfmt(ARGS --input values.csv --column 2 API_XX_XX STATUS 1
               STDOUT "1,\"10.11\",\"a, \"\"b\"\"\"\r\n2,,empty\r\n\"3,x\",255.100,\n4,0A0\n"
               STDERR "^zqwfmt: values.csv: line 2: API_XX_XX refused \"\": ${length_refused}
 zqwfmt: values.csv: line 4: API_XX_XX refused \"0A0\": ${length_refused}
-zqwfmt: 2 of 4 values refused\n$")
+zqwfmt: column 2 \\(API_XX_XX\\): 2 of 4 values refused\n$")
 # Short options, wherever they stand before --, and a column with its own function.
 expect_zqwfmt(ARGS -c 2=API_XX_XX -qi values.csv STATUS 1
               STDOUT "1,\"10.11\",\"a, \"\"b\"\"\"\r\n2,,empty\r\n\"3,x\",255.100,\n4,0A0\n")
@@ -217,19 +227,19 @@ expect_zqwfmt(ARGS --input long.log API_XX_XX STATUS 1 STDOUT "10.11\n\n12.13\n"
 
 # ---- Two runs sharing one standard error -----------------------------------
 
-# Each writes 20,000 refusals into the same pipe at once: every line comes out
+# Each writes 19,999 refusals into the same pipe at once: every line comes out
 # whole.
-string(REPEAT "0A0\n" 20000 refused_lines)
-file(WRITE "${WORK_DIR}/refused.log" "${refused_lines}")
-set(one_run "${zqwfmt_command} API_XX_XX - <refused.log >/dev/null")
+string(REPEAT "0A0\n" 19999 refused_lines)
+file(WRITE "${WORK_DIR}/refused.log" "0A0B\n${refused_lines}")
+set(one_run "${zqwfmt_command} --max-errors 0 API_XX_XX - <refused.log >/dev/null")
 execute_process(COMMAND sh -c "(${one_run} & ${one_run} & wait) 2>&1 | cat >shared.err"
                 WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status)
 file(STRINGS "${WORK_DIR}/shared.err" shared_lines)
 list(LENGTH shared_lines shared_count)
 set(refusal "^zqwfmt: line [0-9]+: API_XX_XX refused \"0A0\": ${length_refused}$")
 list(FILTER shared_lines EXCLUDE REGEX "${refusal}")
-set(summaries "zqwfmt: 20000 of 20000 values refused;zqwfmt: 20000 of 20000 values refused")
-if(NOT status EQUAL 0 OR NOT shared_count EQUAL 40002 OR NOT shared_lines STREQUAL summaries)
+set(summaries "zqwfmt: 19999 of 20000 values refused;zqwfmt: 19999 of 20000 values refused")
+if(NOT status EQUAL 0 OR NOT shared_count EQUAL 40000 OR NOT shared_lines STREQUAL summaries)
   list(SUBLIST shared_lines 0 5 first_broken)
   message(SEND_ERROR "two runs on one standard error: status ${status}, ${shared_count} lines, "
                      "of which not whole refusals: ${first_broken}...")

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,10 +16,22 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "library_identity.h"
 #include "plugin_library.h"
+#include "staged_library.h"
 #include "support/staged_plugin.h"
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "support/child_process_posix.h"
+#endif
 
 namespace zqw::test {
 namespace {
@@ -37,6 +51,22 @@ Outcome Invoke(const std::vector<std::string_view>& args, const std::string& sta
   std::ostringstream err;
   const int status = RunZqwfmt(args, in, out, err);
   return {status, out.str(), err.str()};
+}
+
+std::string Repeated(std::string_view text, std::size_t times) {
+  std::string repeated;
+  for (std::size_t i = 0; i < times; ++i) repeated.append(text);
+  return repeated;
+}
+
+// `text` as a UTF-16 LE file writes it, its mark first.
+std::string Utf16LittleEndian(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
 }
 
 std::string ListedByTheLibrary() {
@@ -150,7 +180,7 @@ TEST(Zqwfmt, StandardInputGivesOneOutputLinePerInputLine) {
   EXPECT_EQ(
       minSec.err,
       "zqwfmt: line 2: API_MIN_SEC_2OCTETS refused \"\": Status 2, ErrorCode -3 (input length "
-      "not accepted)\n"
+      "not accepted): it takes 4 characters, not 0\n"
       "zqwfmt: 1 of 2 values refused\n");
 }
 
@@ -179,7 +209,10 @@ TEST_F(ZqwfmtLogFiles, EveryModeGivesOneOutputLinePerInputLine) {
       EXPECT_EQ(run.out, refuses ? refusedInTheMiddle : formatted) << args[0] << ' ' << function;
       EXPECT_EQ(run.status, refuses ? zqwfmt::kSomeRefused : zqwfmt::kAllConverted) << run.err;
       if (refuses) {
-        EXPECT_TRUE(run.err.ends_with("zqwfmt: 1 of 3 values refused\n")) << run.err;
+        const std::string summary = args.size() > 2 && args[2] == "--column"
+                                        ? "zqwfmt: column 2 (API_XX_XX): 1 of 3 values refused\n"
+                                        : "zqwfmt: 1 of 3 values refused\n";
+        EXPECT_TRUE(run.err.ends_with(summary)) << run.err;
       }
     }
   }
@@ -205,27 +238,38 @@ TEST(Zqwfmt, ARefusedInputIsReportedAndTheNextOneConverted) {
   EXPECT_EQ(run.err,
             "zqwfmt: line 2: API2_FORMAT1 cannot take \"b\\x00c\": it holds a NUL byte\n"
             "zqwfmt: 1 of 3 values refused\n");
+  // A NUL unit of a UTF-16 log, and one in a later block of a long log.
+  const auto utf16 = Invoke({"API2_FORMAT1", "-"}, Utf16LittleEndian(u"a\0b\nc\n"s));
+  EXPECT_EQ(utf16.out, Utf16LittleEndian(u"\n'c'\n"));
+  EXPECT_EQ(utf16.status, zqwfmt::kSomeRefused);
+  const auto late = Invoke({"API2_FORMAT1", "-"}, std::string(200'000, 'x') + "\nb\0c\nd\n"s);
+  EXPECT_TRUE(late.out.ends_with("'\n\n'd'\n"));
+  EXPECT_TRUE(late.err.starts_with("zqwfmt: line 2: API2_FORMAT1 cannot take")) << late.err;
 }
 
 TEST(Zqwfmt, RefusedInputsAreShownEscapedSoThatNoByteReachesTheTerminalRaw) {
   const struct {
     std::string input;
     std::string shown;
+    int length;
   } cases[] = {
-      {"01\r02\r\n", R"("01\r02")"},    // a CR would hide the start of the message
-      {"\x1B[31m0", R"("\x1B[31m0")"},  // an escape sequence would recolour the terminal
+      {"01\r02\r\n", R"("01\r02")", 5},    // a CR would hide the start of the message
+      {"\x1B[31m0", R"("\x1B[31m0")", 6},  // an escape sequence would recolour the terminal
       {"0\xEF\xBB\xBF"
        "0E1",
-       R"("0\xEF\xBB\xBF0E1")"},  // a byte-order mark is invisible
-      {"\t\"\\\x7F\xC3\xA9", R"("\t\"\\\x7F\xC3\xA9")"},
-      {"\x01\x1F ~~", R"("\x01\x1F ~~")"},
+       R"("0\xEF\xBB\xBF0E1")", 7},  // a byte-order mark is invisible
+      {"\t\"\\\x7F\xC3\xA9", R"("\t\"\\\x7F\xC3\xA9")", 6},
+      {"\x01\x1F ~~", R"("\x01\x1F ~~")", 5},
   };
-  for (const auto& [input, shown] : cases) {
+  for (const auto& [input, shown, length] : cases) {
     // On standard input, whose bytes reach the plug-in as they are on every build.
     const auto run = Invoke({"API_MIN_SEC_2OCTETS", "-"}, input);
     EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
     EXPECT_EQ(run.err, "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused " + shown +
-                           ": Status 2, ErrorCode -3 (input length not accepted)\n"
+                           ": Status 2, ErrorCode -3 (input length not accepted): it takes 4 "
+                           "characters, not " +
+                           std::to_string(length) +
+                           "\n"
                            "zqwfmt: 1 of 1 value refused\n");
   }
 }
@@ -237,7 +281,7 @@ TEST(Zqwfmt, ALongRefusedInputIsCutAndItsLengthStated) {
   EXPECT_EQ(run.out, "10.11\n\n12.13\n");
   EXPECT_EQ(run.err, "zqwfmt: line 2: API_XX_XX refused \"" + line.substr(0, 64) +
                          "\"... (10485760 bytes): Status 2, ErrorCode -3 (input length not "
-                         "accepted)\n"
+                         "accepted): it takes 4 characters, not 10485760\n"
                          "zqwfmt: 1 of 3 values refused\n");
   // At the limit the input is shown whole.
   const std::string limit(64, 'x');
@@ -335,9 +379,11 @@ TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
        "--column reads the lines of a log: give - or --input FILE"},
       {{"--separator", ";", "API2_FORMAT1", "-"}, "--separator applies to --column"},
       {{"--column", "2", "--separator", ";;", "API2_FORMAT1", "-"},
-       "--separator takes one character other than a double quote, CR or LF"},
+       "--separator takes one character other than a double quote, CR or LF, or one of tab (or "
+       "\\t), comma, semicolon, pipe, space"},
       {{"--column", "2", "--separator=\"", "API2_FORMAT1", "-"},
-       "--separator takes one character other than a double quote, CR or LF"},
+       "--separator takes one character other than a double quote, CR or LF, or one of tab (or "
+       "\\t), comma, semicolon, pipe, space"},
       {{"--quiet=yes", "API2_FORMAT1", "-"}, "unknown option --quiet=yes"},
   };
   for (const auto& [args, problem] : cases) {
@@ -380,14 +426,28 @@ TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
   const auto notALibrary = (staged.directory() / "not-a-library.dll").string();
   std::ofstream(notALibrary) << "plain text\n";
   const std::string withValue = "--library=" + missing;
-  // The system's own words for the error, and on Windows its number too.
+  // A library built for another processor (64-bit ARM, or x86-64 where the
+  // host is ARM): only its first header, which is what tells.
+  const bool hostIsArm = host::ThisProgramKind().processor == "aarch64";
+  const std::string otherName = hostIsArm ? "x86-64" : "aarch64";
+  const auto otherProcessor = (staged.directory() / otherName / host::LibraryFileName()).string();
+  std::filesystem::create_directory(staged.directory() / otherName);
+  std::string elfHeader(64, '\0');
+  elfHeader.replace(0, 7,
+                    "\x7F"
+                    "ELF\x02\x01\x01");
+  elfHeader[0x10] = 3;                            // a shared object
+  elfHeader[0x12] = hostIsArm ? '\x3E' : '\xB7';  // the machine
+  std::ofstream(otherProcessor, std::ios::binary) << elfHeader;
+  // The system's own words for a missing file, and on Windows its number too.
 #if defined(_WIN32)
   const std::string notFound = R"(: [A-Za-z][^\n]* \(Windows error 126\)\n$)";
-  const std::string notAModule = R"(: [A-Za-z][^\n]* \(Windows error 193\)\n$)";
 #else
   const std::string notFound = ": cannot open shared object file: No such file or directory\n$";
-  const std::string notAModule = ": file too short\n$";
 #endif
+  const std::string notAModule = ": not a library \\(neither an ELF nor a PE file\\)\n$";
+  const std::string builtForAnother =
+      ": built for " + otherName + R"( \(ELF 64-bit\); this zqwfmt_test(\.exe)? is [^\n]+\)\n$)";
   const struct {
     std::vector<std::string_view> args;
     std::string reason;
@@ -396,6 +456,8 @@ TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
       {{withValue, "--list"}, notFound},
       {{withValue, "--version"}, notFound},
       {{"--library", notALibrary, "API2_FORMAT1", "-"}, notAModule},
+      {{"--library", otherProcessor, "--list"}, builtForAnother},
+      {{"--library", otherProcessor, "--version"}, builtForAnother},
   };
   for (const auto& [args, reason] : cases) {
     const auto run = Invoke(args, "v\n");
@@ -478,11 +540,11 @@ TEST(Zqwfmt, EachOutputIsWrittenOutBeforeWaitingForMoreInput) {
 TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognisedAndKept) {
   const std::string refusedUtf8Line2 =
       "zqwfmt: line 2: API_MIN_SEC_2OCTETS refused \"0F\": Status 2, ErrorCode -3 (input length "
-      "not accepted)\n"
+      "not accepted): it takes 4 characters, not 2\n"
       "zqwfmt: 1 of 2 values refused\n";
   const std::string refusedWithoutMark =
       "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused \"\\xFF0E10\": Status 2, ErrorCode -3 (input "
-      "length not accepted)\n"
+      "length not accepted): it takes 4 characters, not 5\n"
       "zqwfmt: 1 of 1 value refused\n";
   const struct {
     std::vector<std::string> pieces;
@@ -540,16 +602,6 @@ TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognisedAndKept) {
   }
 }
 
-// `text` as a UTF-16 LE file writes it, its mark first.
-std::string Utf16LittleEndian(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (const char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
 std::string Utf8WithMark(std::u8string_view text) {
   return "\xEF\xBB\xBF" + std::string(text.begin(), text.end());
 }
@@ -604,8 +656,8 @@ TEST_F(ZqwfmtLogFiles, ACsvExportKeepsEveryByteItsConvertedFieldsDoNotHold) {
     EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
     EXPECT_EQ(run.err, "zqwfmt: " + path +
                            ": line 4: API_XX_XX refused \"0A0\": Status 2, ErrorCode -3 (input "
-                           "length not accepted)\n"
-                           "zqwfmt: values refused: column 2: 1 of 3, column 3: 0 of 3\n");
+                           "length not accepted): it takes 4 characters, not 3\n"
+                           "zqwfmt: column 2 (API_XX_XX): 1 of 3 values refused\n");
   }
 }
 
@@ -626,13 +678,12 @@ TEST_F(ZqwfmtLogFiles, InputFilesAreReadInTurnAndNamedInMessages) {
   const auto run = Invoke(
       {"--input", first, "--input=" + second, "--input", "-", "API_MIN_SEC_2OCTETS"}, "0001\n");
   EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
-  EXPECT_EQ(run.out,
-            "60:00\n\n"
-            "\xEF\xBB\xBF"
-            "01:00\n1092:15\n00:01\n");
+  // One output, one encoding: the UTF-8 mark of a later log is not repeated
+  // inside it.
+  EXPECT_EQ(run.out, "60:00\n\n01:00\n1092:15\n00:01\n");
   EXPECT_EQ(run.err, "zqwfmt: " + first +
                          ": line 2: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 "
-                         "(input length not accepted)\n"
+                         "(input length not accepted): it takes 4 characters, not 3\n"
                          "zqwfmt: 1 of 5 values refused\n");
 }
 
@@ -681,15 +732,16 @@ TEST_F(ZqwfmtLogFiles, ColumnOfACsvLogIsConvertedInPlace) {
             "8,0A0,short\n"
             "\"9\"\"\",255.100\n");
   const std::string at = "zqwfmt: " + log + ": line ";
-  const std::string lengthRefused = ": Status 2, ErrorCode -3 (input length not accepted)\n";
-  EXPECT_EQ(run.err, at + "1: API_XX_XX refused \"value\"" + lengthRefused + at +
-                         "5: API_XX_XX refused \"\"" + lengthRefused + at +
+  const std::string lengthRefused =
+      ": Status 2, ErrorCode -3 (input length not accepted): it takes 4 characters, not ";
+  EXPECT_EQ(run.err, at + "1: API_XX_XX refused \"value\"" + lengthRefused + "5\n" + at +
+                         "5: API_XX_XX refused \"\"" + lengthRefused + "0\n" + at +
                          "6: no column 2 (the line has 1)\n" + at +
                          "7: no column 2 (the line has 1)\n" + at +
                          "8: a quoted field up to column 2 is not closed\n" + at +
                          "9: a quoted field up to column 2 is not closed\n" + at +
-                         "10: API_XX_XX refused \"0A0\"" + lengthRefused +
-                         "zqwfmt: 7 of 11 values refused\n");
+                         "10: API_XX_XX refused \"0A0\"" + lengthRefused + "3\n" +
+                         "zqwfmt: column 2 (API_XX_XX): 7 of 11 values refused\n");
 }
 
 TEST(Zqwfmt, SeveralColumnsAreConvertedInOnePassEachByItsFunction) {
@@ -702,17 +754,19 @@ TEST(Zqwfmt, SeveralColumnsAreConvertedInOnePassEachByItsFunction) {
       {"0E10,x,0A0B,y,\"0C0D\"\n", "60:00,x,10.11,y,\"12.13\"\n", ""},
       {"0E10,x,0A0B\n", "60:00,x,10.11\n",
        "zqwfmt: line 1: no column 5 (the line has 3)\n"
-       "zqwfmt: values refused: column 1: 0 of 1, column 3: 0 of 1, column 5: 1 of 1\n"},
+       "zqwfmt: column 5 (API_XX_XX): 1 of 1 value refused\n"},
       {"0E10,\"x\n", "60:00,\"x\n",
        "zqwfmt: line 1: a quoted field up to column 3 is not closed\n"
        "zqwfmt: line 1: a quoted field up to column 5 is not closed\n"
-       "zqwfmt: values refused: column 1: 0 of 1, column 3: 1 of 1, column 5: 1 of 1\n"},
+       "zqwfmt: column 3 (API_XX_XX): 1 of 1 value refused\n"
+       "zqwfmt: column 5 (API_XX_XX): 1 of 1 value refused\n"},
       {"0E1,,0A0,,0C0D\n", "0E1,,0A0,,12.13\n",
        "zqwfmt: line 1: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 (input length "
-       "not accepted)\n"
+       "not accepted): it takes 4 characters, not 3\n"
        "zqwfmt: line 1: API_XX_XX refused \"0A0\": Status 2, ErrorCode -3 (input length not "
-       "accepted)\n"
-       "zqwfmt: values refused: column 1: 1 of 1, column 3: 1 of 1, column 5: 0 of 1\n"},
+       "accepted): it takes 4 characters, not 3\n"
+       "zqwfmt: column 1 (API_MIN_SEC_2OCTETS): 1 of 1 value refused\n"
+       "zqwfmt: column 3 (API_XX_XX): 1 of 1 value refused\n"},
   };
   for (const auto& [in, out, err] : cases) {
     const auto run = Invoke(
@@ -800,7 +854,7 @@ TEST_F(ZqwfmtLogFiles, AMessageErasesTheProgressLineFirst) {
             zqwfmt::kSomeRefused);
   EXPECT_EQ(err.str(), kFirstProgress + ErasedProgress(kFirstProgress) + "zqwfmt: " + log +
                            ": line 1: API_MIN_SEC_2OCTETS refused \"0E1\": Status 2, ErrorCode -3 "
-                           "(input length not accepted)\n"
+                           "(input length not accepted): it takes 4 characters, not 3\n"
                            "zqwfmt: 1 of 1 value refused\n");
 }
 
@@ -831,14 +885,14 @@ class WritesKeptApart : public std::streambuf {
 
 TEST_F(ZqwfmtLogFiles, MessagesAreWrittenInWholeLinesThatAPipeKeepsWhole) {
   // Many refusals, and a message made long by a long file name.
-  std::string log;
+  std::string log = "0A0B\n";
   for (int i = 0; i < 5000; ++i) log += "0A0\n";
   const std::string longName = std::string(3000, 'x') + ".log";
   const struct {
     std::vector<std::string_view> args;
     std::size_t lines;
   } cases[] = {
-      {{"API_XX_XX", "-"}, 5001},
+      {{"--max-errors", "0", "API_XX_XX", "-"}, 5001},
       {{"--input", longName, "API_XX_XX"}, 1},
   };
   for (const auto& [args, lines] : cases) {
@@ -914,6 +968,400 @@ TEST(Zqwfmt, FailedReadingOrWritingIsNoSuccess) {
     EXPECT_EQ(err.str(), "zqwfmt: cannot read standard input\n");
   }
 }
+
+// ---- Separators by name ----------------------------------------------------
+
+TEST(Zqwfmt, SeparatorsMayBeNamedAsAShellCannotTypeThem) {
+  const struct {
+    std::string_view given;
+    char separator;
+  } cases[] = {
+      {"tab", '\t'}, {"\\t", '\t'},  {"comma", ','}, {"semicolon", ';'},
+      {"pipe", '|'}, {"space", ' '}, {";", ';'},     {"t", 't'},  // a letter is itself
+  };
+  for (const auto& [given, separator] : cases) {
+    const std::string sep(1, separator);
+    const auto run = Invoke({"-s", given, "-c", "2", "API_XX_XX", "-"},
+                            "1" + sep + "0A0B" + sep + "x\n2,0C0D\n");
+    EXPECT_EQ(run.out,
+              "1" + sep + "10.11" + sep + (separator == ',' ? "x\n2,12.13\n" : "x\n2,0C0D\n"))
+        << given;
+    // The second line has no field 2 but with a comma.
+    EXPECT_EQ(run.status, separator == ',' ? zqwfmt::kAllConverted : zqwfmt::kSomeRefused)
+        << given << ": " << run.err;
+  }
+  for (const std::string_view wrong : {"TAB", "tabs", "\\n", "\"", ",,"}) {
+    const auto run = Invoke({"-s", wrong, "-c", "2", "API_XX_XX", "-"}, "1,0A0B\n");
+    EXPECT_EQ(run.status, zqwfmt::kCannotRun) << wrong;
+    EXPECT_TRUE(run.err.starts_with("zqwfmt: --separator takes one character")) << run.err;
+  }
+}
+
+// ---- Floods of messages ----------------------------------------------------
+
+// `count` lines of `line`, handed out a block at a time without ever being
+// held whole, and how many bytes were taken.
+class RepeatedLines : public std::streambuf {
+ public:
+  RepeatedLines(std::string_view line, std::uint64_t count) : remaining_(count) {
+    const std::size_t perBlock = std::max<std::size_t>(1, 64 * 1024 / line.size());
+    for (std::size_t i = 0; i < perBlock; ++i) block_.append(line);
+    linesPerBlock_ = perBlock;
+    lineSize_ = line.size();
+  }
+
+  std::uint64_t bytesTaken() const { return taken_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (remaining_ == 0) return traits_type::eof();
+    const std::uint64_t lines = std::min<std::uint64_t>(remaining_, linesPerBlock_);
+    remaining_ -= lines;
+    const std::size_t size = static_cast<std::size_t>(lines) * lineSize_;
+    taken_ += size;
+    setg(block_.data(), block_.data(), block_.data() + size);
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  std::string block_;
+  std::size_t linesPerBlock_ = 0;
+  std::size_t lineSize_ = 0;
+  std::uint64_t remaining_;
+  std::uint64_t taken_ = 0;
+};
+
+struct Flood {
+  int status;
+  std::string out;
+  std::vector<std::string> messages;
+  std::uint64_t bytesTaken;
+};
+
+Flood RunOverRepeatedLines(const std::vector<std::string_view>& args, std::string_view line,
+                           std::uint64_t count) {
+  RepeatedLines lines(line, count);
+  std::istream in(&lines);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunZqwfmt(args, in, out, err);
+  std::vector<std::string> messages;
+  std::istringstream messageLines(err.str());
+  for (std::string message; std::getline(messageLines, message);) messages.push_back(message);
+  return {status, out.str(), messages, lines.bytesTaken()};
+}
+
+TEST(Zqwfmt, AWrongColumnStopsEarlyAndSaysWhatTheLinesLookLike) {
+  // -c 9 on a log of 6 columns, 300,000 lines.
+  const std::string_view line = "2026-01-01,12:00,ecu,7,ok,0A0B\n";
+  const auto run = RunOverRepeatedLines({"-c", "9", "API_XX_XX", "-"}, line, 300'000);
+  EXPECT_EQ(run.status, zqwfmt::kCannotRun);
+  // The lines before the stop are written, whole, and nothing after them.
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected.append(line);
+  EXPECT_TRUE(run.out == expected) << run.out.size() << " bytes written";
+  EXPECT_LT(run.bytesTaken, 300'000u * line.size() / 10);
+  // 100 messages, the one that says the rest is held back, and the stop.
+  ASSERT_EQ(run.messages.size(), 102u);
+  EXPECT_EQ(run.messages.front(), "zqwfmt: line 1: no column 9 (the line has 6)");
+  EXPECT_EQ(run.messages[100],
+            "zqwfmt: further refused values are not shown (--max-errors 100; 0 shows all); the "
+            "counts follow at the end");
+  EXPECT_EQ(run.messages.back(),
+            "zqwfmt: stopped: the first 1000 values of column 9 that are not empty were all "
+            "refused: the column, the separator or the function is likely wrong. API_XX_XX takes "
+            "4 hexadecimal digits (2 bytes); the first line is \"2026-01-01,12:00,ecu,7,ok,0A0B\", "
+            "6 fields separated by \",\"");
+}
+
+TEST(Zqwfmt, AWrongFunctionStopsEarlyAndSaysWhatItTakes) {
+  // API_CD_XXXX takes 8 digits; the log has 10 million values of 4.
+  const auto run = RunOverRepeatedLines({"API_CD_XXXX", "-"}, "0A0B\n", 10'000'000);
+  EXPECT_EQ(run.status, zqwfmt::kCannotRun);
+  EXPECT_EQ(std::ranges::count(run.out, '\n'), 1000);  // empty lines, one per refused value
+  EXPECT_LT(run.bytesTaken, 1024u * 1024u);
+  ASSERT_EQ(run.messages.size(), 102u);
+  EXPECT_EQ(run.messages.front(),
+            "zqwfmt: line 1: API_CD_XXXX refused \"0A0B\": Status 2, ErrorCode -3 (input length "
+            "not accepted): it takes 8 characters, not 4");
+  EXPECT_EQ(run.messages.back(),
+            "zqwfmt: stopped: the first 1000 values that are not empty were all refused: the "
+            "function is likely wrong. API_CD_XXXX takes 8 hexadecimal digits (4 bytes); the "
+            "first line is \"0A0B\"");
+}
+
+TEST(Zqwfmt, OnlyAColumnWhoseEveryFirstValueIsRefusedStopsTheRun) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string log;
+    int status;
+  } cases[] = {
+      // One value converted among the first thousand: bad data, not a wrong function.
+      {{"API_XX_XX", "-"}, "0A0B\n" + Repeated("0A0\n", 2000), zqwfmt::kSomeRefused},
+      {{"API_XX_XX", "-"},
+       Repeated("0A0\n", 999) + "0A0B\n" + Repeated("0A0\n", 2000),
+       zqwfmt::kSomeRefused},
+      // Empty values are not judged: 2000 of them, then one that converts.
+      {{"API_XX_XX", "-"}, Repeated("\n", 2000) + "0A0B\n", zqwfmt::kSomeRefused},
+      {{"API_XX_XX", "-"}, Repeated("0A0\n", 1000), zqwfmt::kCannotRun},
+      // A column that converts does not save another that never does.
+      {{"-c", "1=API_XX_XX", "-c", "2=API_CD_XXXX", "-"},
+       Repeated("0A0B,0A0B\n", 1000),
+       zqwfmt::kCannotRun},
+  };
+  for (const auto& [args, log, status] : cases) {
+    const auto run = Invoke(args, log);
+    EXPECT_EQ(run.status, status) << run.err.substr(run.err.rfind("zqwfmt:"));
+  }
+}
+
+TEST(Zqwfmt, MaxErrorsBoundsTheMessagesNotTheCounts) {
+  const std::string log = "0A0B\n" + Repeated("0A0\n", 300);
+  const struct {
+    std::vector<std::string_view> args;
+    std::size_t refusalsShown;
+  } cases[] = {
+      {{"API_XX_XX", "-"}, 100},
+      {{"--max-errors", "5", "API_XX_XX", "-"}, 5},
+      {{"--max-errors=300", "API_XX_XX", "-"}, 300},
+      {{"--max-errors", "0", "API_XX_XX", "-"}, 300},
+  };
+  for (const auto& [args, refusalsShown] : cases) {
+    const auto run = Invoke(args, log);
+    EXPECT_EQ(run.status, zqwfmt::kSomeRefused);
+    EXPECT_EQ(run.out, "10.11\n" + Repeated("\n", 300));
+    const auto refusals = static_cast<std::size_t>(std::ranges::count(run.err, '\n') - 1 -
+                                                   (refusalsShown < 300 ? 1 : 0));
+    EXPECT_EQ(refusals, refusalsShown) << args[1];
+    EXPECT_EQ(run.err.find("further refused values") != std::string::npos, refusalsShown < 300);
+    EXPECT_TRUE(run.err.ends_with("zqwfmt: 300 of 301 values refused\n")) << run.err;
+  }
+  EXPECT_EQ(Invoke({"--max-errors", "-1", "API_XX_XX", "-"}).status, zqwfmt::kCannotRun);
+}
+
+// ---- One encoding per output -----------------------------------------------
+
+// zqwfmt run on a copy of the plug-in with `ini` beside it.
+class ZqwfmtBesideAnIni : public ZqwfmtLogFiles {
+ protected:
+  Outcome InvokeWith(std::string_view ini, std::vector<std::string_view> args,
+                     const std::string& standardInput = "") {
+    host::WriteIniBeside(directory_, ini);
+    args.insert(args.begin(), {"--library", libraryPath_});
+    return Invoke(args, standardInput);
+  }
+
+ private:
+  // Each run loads it afresh, and reads the INI of the moment.
+  const std::string libraryPath_ = host::StageLibraryCopy(directory_).string();
+};
+
+std::string Utf16WithoutMark(std::u16string_view text) {
+  return Utf16LittleEndian(text).substr(2);
+}
+
+TEST_F(ZqwfmtBesideAnIni, LabelsOfAUtf16IniAreWrittenInTheEncodingOfEachOutput) {
+  // The plug-in hands the label out in Windows-1252: E9 and 80.
+  const std::string utf16Ini =
+      Utf16LittleEndian(u"[CONFIGURATION]\r\nDate.ErrorLabel=Date invalid\u00E9e \u20AC\r\n");
+  const auto utf8Log = Write("utf8.log", "320C0F\n050312\n");
+  const auto utf16Log = Write("utf16.log", Utf16LittleEndian(u"320C0F\n050312\n"));
+  const auto utf8Run =
+      InvokeWith(utf16Ini, {"API_DATE_from_JJMMAA_UNM", "--input", utf8Log, "-i", utf8Log});
+  EXPECT_EQ(utf8Run.status, zqwfmt::kAllConverted) << utf8Run.err;
+  const std::u8string utf8Out = u8"Date invalid\u00E9e \u20AC\n05 / 03 / 2018\n";
+  EXPECT_EQ(utf8Run.out, Repeated(std::string(utf8Out.begin(), utf8Out.end()), 2));
+  const auto utf16Run = InvokeWith(utf16Ini, {"API_DATE_from_JJMMAA_UNM", "--input", utf16Log});
+  EXPECT_EQ(utf16Run.out, Utf16LittleEndian(u"Date invalid\u00E9e \u20AC\n05 / 03 / 2018\n"));
+  // What echoes the input is in the input's encoding already: not decoded twice.
+  const auto quoted = InvokeWith(utf16Ini, {"API2_FORMAT1", "-"}, "\xC3\xA9\n");
+  EXPECT_EQ(quoted.out, "'\xC3\xA9'\n");
+}
+
+TEST_F(ZqwfmtBesideAnIni, OnlyTheUtf16LittleEndianMarkMakesTheIniUnicodeForZqwfmt) {
+  // Bytes that are Windows-1252 read as a UTF-16 INI, and bytes of an INI
+  // that the plug-in hands out as they are.
+  const std::u8string label = u8"Date invalid\u00E9e";
+  const std::string utf8Label(label.begin(), label.end());
+  const struct {
+    std::string ini;
+    std::string utf8Out;  // of a UTF-8 log
+    std::string utf16Out;
+  } cases[] = {
+      // A UTF-8 file: its bytes, which a UTF-16 output decodes as UTF-8.
+      {"[CONFIGURATION]\nDate.ErrorLabel=" + utf8Label + "\n", utf8Label + "\n",
+       Utf16LittleEndian(u"Date invalid\u00E9e\n")},
+      // An ANSI file: Windows-1252 bytes, which are not UTF-8.
+      {"[CONFIGURATION]\nDate.ErrorLabel=Date invalid\xE9"
+       "e\n",
+       "Date invalid\xE9"
+       "e\n",
+       Utf16LittleEndian(u"Date invalid\u00E9e\n")},
+  };
+  const auto utf16Log = Write("utf16.log", Utf16LittleEndian(u"320C0F\n"));
+  for (const auto& [ini, utf8Out, utf16Out] : cases) {
+    EXPECT_EQ(InvokeWith(ini, {"API_DATE_from_JJMMAA_UNM", "-"}, "320C0F\n").out, utf8Out) << ini;
+    EXPECT_EQ(InvokeWith(ini, {"API_DATE_from_JJMMAA_UNM", "-i", utf16Log}).out, utf16Out) << ini;
+  }
+}
+
+TEST_F(ZqwfmtLogFiles, LogsOfDifferentEncodingsStopTheRunBeforeAnythingIsWritten) {
+  const auto utf8 = Write("utf8.log", "0A0B\n");
+  const auto marked = Write("marked.log",
+                            "\xEF\xBB\xBF"
+                            "0C0D\n");
+  const auto empty = Write("empty.log", "");
+  const auto little = Write("little.log", Utf16LittleEndian(u"0A0B\n"));
+  const auto big = Write("big.log",
+                         "\xFE\xFF\0"
+                         "0\0A\0"
+                         "0\0B\0\n"s);
+  const struct {
+    std::vector<std::string_view> logs;
+    std::string out;  // empty: refused
+  } cases[] = {
+      {{utf8, marked}, "10.11\n12.13\n"},  // UTF-8 with and without its mark
+      {{marked, utf8},
+       "\xEF\xBB\xBF"
+       "12.13\n10.11\n"},
+      {{empty, little, little}, Utf16LittleEndian(u"10.11\n") + Utf16WithoutMark(u"10.11\n")},
+      {{utf8, little}, ""},
+      {{little, big}, ""},
+      {{big, empty, marked}, ""},
+  };
+  for (const auto& [logs, out] : cases) {
+    std::vector<std::string_view> args = {"API_XX_XX"};
+    for (const std::string_view log : logs) args.insert(args.end(), {"-i", log});
+    const auto run = Invoke(args);
+    EXPECT_TRUE(run.out == out) << testing::PrintToString(run.out);
+    if (out.empty()) {
+      EXPECT_EQ(run.status, zqwfmt::kCannotRun);
+      EXPECT_TRUE(std::regex_search(run.err, std::regex("^zqwfmt: [^\n]+ is (UTF-16 [BL]E|UTF-8 "
+                                                        "\\(or bytes\\)) but [^\n]+ is [^\n]+: "
+                                                        "one output takes one encoding")))
+          << run.err;
+    } else {
+      EXPECT_EQ(run.status, zqwfmt::kAllConverted) << run.err;
+    }
+  }
+}
+
+// ---- Messages cut at their length ------------------------------------------
+
+TEST(Zqwfmt, AMessageIsCutAt1024BytesAfterItsLastWholeCharacter) {
+  // "zqwfmt: cannot open PATH: <reason>": the path sets the length.
+  const std::string prefix = "zqwfmt: cannot open ";
+  const std::string suffix = ": " + std::generic_category().message(ENOENT);
+  const auto pathOfLength = [](std::size_t length, std::string_view last) {
+    std::string path = "missing";
+    while (path.size() + 2 + last.size() <= length) path += "/d";
+    path.append(length - path.size() - last.size(), 'x');
+    return path + std::string(last);
+  };
+  const struct {
+    std::size_t pathLength;
+    std::string_view last;
+    bool cut;
+    std::size_t kept;  // bytes before "..." when cut
+  } cases[] = {
+      {1023 - prefix.size() - suffix.size(), "", false, 0},  // 1023 bytes and its newline
+      {1024 - prefix.size() - suffix.size(), "", true, 1020},
+      {1100, "\xC3\xA9", true, 1020},  // far longer: cut at the same place
+      // A two-byte character across the cut is left out whole.
+      {1021 - prefix.size(), "\xC3\xA9", true, 1019},
+  };
+  for (const auto& [pathLength, last, cut, kept] : cases) {
+    const std::string path = pathOfLength(pathLength, last);
+    const std::string whole = prefix + path + suffix + "\n";
+    const auto run = Invoke({"--input", path, "API_XX_XX"});
+    EXPECT_EQ(run.status, zqwfmt::kCannotRun);
+    if (!cut) {
+      EXPECT_EQ(run.err, whole);
+      continue;
+    }
+    EXPECT_EQ(run.err, whole.substr(0, kept) + "...\n") << pathLength;
+    EXPECT_LE(run.err.size(), 1024u);
+  }
+}
+
+// ---- A line too long to hold -----------------------------------------------
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+// `bytes` bytes of one line, then `rest`, without holding the line anywhere.
+class HugeLineThen : public std::streambuf {
+ public:
+  HugeLineThen(std::uint64_t bytes, std::string rest)
+      : remaining_(bytes), block_(64 * 1024, '7'), rest_(std::move(rest)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (remaining_ != 0) {
+      const auto size =
+          static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, block_.size()));
+      remaining_ -= size;
+      setg(block_.data(), block_.data(), block_.data() + size);
+    } else if (!restGiven_) {
+      restGiven_ = true;
+      setg(rest_.data(), rest_.data(), rest_.data() + rest_.size());
+    } else {
+      return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::uint64_t remaining_;
+  std::string block_;
+  std::string rest_;
+  bool restGiven_ = false;
+};
+
+// The address space this process maps now.
+std::uint64_t MappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Under an address-space limit 256 MiB above what the process maps, a line of
+// 1 GiB cannot be held; zqwfmt refuses it as a value and goes on.
+int ConvertAHugeLineUnderAMemoryLimit() {
+  const rlimit limit{MappedBytes() + 256 * 1024 * 1024, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+  constexpr std::uint64_t kHuge = std::uint64_t{1} << 30;
+  for (const bool column : {false, true}) {
+    HugeLineThen source(kHuge, column ? "\r\n1,0A0B\r\n2,0C0D" : "\n0A0B\n0C0D");
+    std::istream in(&source);
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<std::string_view> args =
+        column ? std::vector<std::string_view>{"-c", "2", "API_XX_XX", "-"}
+               : std::vector<std::string_view>{"API_XX_XX", "-"};
+    if (RunZqwfmt(args, in, out, err) != zqwfmt::kSomeRefused) return 1;
+    if (out.str() != (column ? "\r\n1,10.11\r\n2,12.13\n" : "\n10.11\n12.13\n")) return 2;
+    const std::string expected =
+        "zqwfmt: line 1: the line (1073741824 bytes) is too long to hold in "
+        "memory: not converted\n" +
+        std::string(column ? "zqwfmt: column 2 (API_XX_XX): " : "zqwfmt: ") +
+        "1 of 3 values refused\n";
+    if (err.str() != expected) {
+      std::fputs(err.str().c_str(), stderr);
+      return 3;
+    }
+  }
+  return 0;
+}
+
+TEST(Zqwfmt, ALineTooLongToHoldInMemoryIsRefusedAndTheRunGoesOn) {
+  const ChildEnd end = RunInChild(ConvertAHugeLineUnderAMemoryLimit, std::chrono::seconds(60));
+  EXPECT_TRUE(end.Succeeded()) << end;
+}
+
+#endif
 
 }  // namespace
 }  // namespace zqw::test

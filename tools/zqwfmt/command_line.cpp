@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <utility>
 
 #include "host_paths.h"
@@ -26,12 +27,35 @@ struct OptionName {
   char shortName;  // '\0' when there is none
 };
 
-constexpr OptionName kFlagOptions[] = {
-    {"--help", 'h'}, {"--version", 'V'}, {"--list", 'l'}, {"--quiet", 'q'}, {"--header", '\0'}};
+constexpr OptionName kFlagOptions[] = {{"--help", 'h'},  {"--version", 'V'}, {"--list", 'l'},
+                                       {"--quiet", 'q'}, {"--header", '\0'}, {"--explain", '\0'}};
 // The options that take a value: "--name VALUE", "--name=VALUE", "-x VALUE"
 // or "-xVALUE".
-constexpr OptionName kValueOptions[] = {
-    {"--library", '\0'}, {"--input", 'i'}, {"--column", 'c'}, {"--separator", 's'}};
+constexpr OptionName kValueOptions[] = {{"--library", '\0'},
+                                        {"--input", 'i'},
+                                        {"--column", 'c'},
+                                        {"--separator", 's'},
+                                        {"--max-errors", '\0'}};
+
+// What a shell makes hard to type, by name; \t as C writes it.
+constexpr struct {
+  std::string_view name;
+  char separator;
+} kNamedSeparators[] = {{"tab", '\t'},      {"\\t", '\t'}, {"comma", ','},
+                        {"semicolon", ';'}, {"pipe", '|'}, {"space", ' '}};
+constexpr std::string_view kSeparatorNames = "tab (or \\t), comma, semicolon, pipe, space";
+
+// The separator that `value` names or is; none for a double quote, CR or LF,
+// which shape the lines and quoted fields themselves.
+std::optional<char> SeparatorNamed(std::string_view value) {
+  for (const auto& [name, separator] : kNamedSeparators) {
+    if (value == name) return separator;
+  }
+  if (value.size() != 1 || value.find_first_of("\"\r\n") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return value.front();
+}
 
 template <std::size_t size>
 const OptionName* WithShortName(const OptionName (&options)[size], char name) {
@@ -68,6 +92,7 @@ class OptionParser {
   bool help = false;
   bool version = false;
   bool list = false;
+  bool explain = false;
   bool separatorGiven = false;
 
  private:
@@ -117,6 +142,8 @@ class OptionParser {
       version = true;
     } else if (name == "--list") {
       list = true;
+    } else if (name == "--explain") {
+      explain = true;
     } else if (name == "--quiet") {
       command_.quiet = true;
     } else {
@@ -134,14 +161,27 @@ class OptionParser {
       command_.logs.push_back(value);
     } else if (name == "--column") {
       return TakeColumn(value);
+    } else if (name == "--max-errors") {
+      return TakeMaxErrors(value);
     } else {
-      // The quote, CR and LF shape the lines and quoted fields themselves.
-      if (value.size() != 1 || value.find_first_of("\"\r\n") != std::string_view::npos) {
-        return "--separator takes one character other than a double quote, CR or LF";
+      const std::optional<char> separator = SeparatorNamed(value);
+      if (!separator) {
+        return "--separator takes one character other than a double quote, CR or LF, or one of " +
+               std::string(kSeparatorNames);
       }
-      command_.separator = value.front();
+      command_.separator = *separator;
       separatorGiven = true;
     }
+    return {};
+  }
+
+  std::string TakeMaxErrors(std::string_view value) {
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (error != std::errc() || end != value.data() + value.size()) {
+      return "--max-errors takes a number of messages (0: no limit), not " + std::string(value);
+    }
+    command_.maxMessages = count;
     return {};
   }
 
@@ -238,6 +278,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (options.help) return Requesting(Action::kHelp);
   if (options.separatorGiven && command.columns.empty()) {
     return UsageError("--separator applies to --column");
+  }
+  if (options.explain) {
+    if (options.version || options.list || !options.operands.empty() || !command.logs.empty() ||
+        !command.columns.empty()) {
+      return UsageError("--explain takes no other action, function identifier or input");
+    }
+    command.action = Action::kExplain;
+    return command;
   }
   if (options.version || options.list) {
     if (options.version && options.list) return UsageError("give either --list or --version");

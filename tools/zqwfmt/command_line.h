@@ -9,10 +9,22 @@
 
 namespace zqw::zqwfmt {
 
-enum class Action { kHelp, kVersion, kUsageError, kList, kConvertArguments, kConvertLogs };
+enum class Action {
+  kHelp,
+  kVersion,
+  kExplain,
+  kUsageError,
+  kList,
+  kConvertArguments,
+  kConvertLogs
+};
 
 // The name that stands for standard input, as an operand or after --input.
 inline constexpr std::string_view kStandardInput = "-";
+
+// The messages about refused values that a run shows unless told otherwise:
+// enough to see what is wrong, few enough not to bury the summary.
+inline constexpr std::size_t kDefaultMaxMessages = 100;
 
 // A field of every line of a CSV log and the function that converts it.
 struct ColumnConversion {
@@ -31,6 +43,7 @@ struct CommandLine {
   std::vector<std::string_view> logs;       // files to read, kStandardInput included
   std::vector<ColumnConversion> columns;    // in ascending column order, each with its function
   char separator = ',';
+  std::size_t maxMessages = kDefaultMaxMessages;  // about refused values; 0: no limit
   bool quiet = false;
   bool header = false;  // the first line of each log passes through as it is
 };

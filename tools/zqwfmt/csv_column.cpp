@@ -54,23 +54,30 @@ ColumnField FindColumn(std::string_view line, std::size_t column, char separator
   }
 }
 
-std::string FieldValue(std::string_view line, const ColumnField& field) {
+void AssignFieldValue(std::string& value, std::string_view line, const ColumnField& field) {
   const std::string_view bytes = line.substr(field.begin, field.end - field.begin);
-  if (!field.quoted) return std::string(bytes);
-  std::string value;
+  if (!field.quoted) {
+    value.assign(bytes);
+    return;
+  }
+  value.clear();
   const std::string_view inner = bytes.substr(1, bytes.size() - 2);
   for (std::size_t position = 0; position < inner.size(); ++position) {
     value += inner[position];
     if (inner[position] == kQuote) ++position;  // the second of a doubled quote
   }
-  return value;
+}
+
+bool NeedsQuotes(std::string_view value, char separator) {
+  // A plain loop: values are a few bytes, for which a search per special
+  // byte costs more than the value.
+  return std::ranges::any_of(value, [separator](char byte) {
+    return byte == separator || byte == kQuote || byte == '\r' || byte == '\n';
+  });
 }
 
 void AppendField(std::string& line, std::string_view value, bool wasQuoted, char separator) {
-  const char special[] = {separator, kQuote, '\r', '\n'};
-  const bool quote = wasQuoted || value.find_first_of(std::string_view(special, sizeof special)) !=
-                                      std::string_view::npos;
-  if (!quote) {
+  if (!wasQuoted && !NeedsQuotes(value, separator)) {
     line += value;
     return;
   }

@@ -26,8 +26,13 @@ struct ColumnField {
 ColumnField FindColumn(std::string_view line, std::size_t column, char separator,
                        std::size_t begin = 0);
 
-// The value a found field holds: its bytes, unquoted when it is quoted.
-std::string FieldValue(std::string_view line, const ColumnField& field);
+// Makes `value` the value a found field holds: its bytes, unquoted when it is
+// quoted.
+void AssignFieldValue(std::string& value, std::string_view line, const ColumnField& field);
+
+// Whether `value` must be quoted to stay one field: it holds the separator,
+// a double quote, CR or LF.
+bool NeedsQuotes(std::string_view value, char separator);
 
 // Appends `value` to `line` as a field: quoted when the field it replaces was
 // quoted or when it holds the separator, a double quote, CR or LF, so that the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 
 #include "utf16_text.h"
@@ -29,33 +30,71 @@ bool CouldBecomeAMark(std::string_view head) {
 }  // namespace
 
 LineReader::LineReader(std::streambuf& source, std::function<void()> beforeWaiting)
-    : source_(source), beforeWaiting_(std::move(beforeWaiting)) {}
+    : source_(source), beforeWaiting_(std::move(beforeWaiting)) {
+  // A chunk decoded from UTF-16 (with a mark's bytes and a last odd byte)
+  // never makes this buffer grow, so that it has its memory even when a long
+  // line has taken the rest.
+  decoded_.reserve((kChunkBytes + 4) / 2 * 3 + 3);
+}
 
 std::optional<LineReader::Line> LineReader::Next() {
   for (;;) {
-    const std::size_t newline = text_.find('\n', scanFrom_);
-    if (newline != std::string::npos) return TakeLine(newline, newline + 1);
-    scanFrom_ = text_.size();
-    if (atEnd_) {
-      if (lineStart_ == text_.size()) return std::nullopt;
-      return TakeLine(text_.size(), text_.size());
+    if (unheld_) {
+      if (unheld_->ended || atEnd_) return TakeUnheldLine();
+    } else {
+      const std::size_t newline = text_.find('\n', scanFrom_);
+      if (newline != std::string::npos) return TakeLine(newline, newline + 1);
+      scanFrom_ = text_.size();
+      if (atEnd_) {
+        if (lineStart_ == text_.size()) return std::nullopt;
+        return TakeLine(text_.size(), text_.size());
+      }
     }
     ReadMore();
   }
 }
 
-LineReader::Line LineReader::TakeLine(std::size_t end, std::size_t next) {
-  std::string_view text(text_.data() + lineStart_, end - lineStart_);
-  const bool endedByCr = text.ends_with('\r');
-  if (endedByCr) text.remove_suffix(1);
+void LineReader::DecideEncoding() {
+  while (encoding_ == Encoding::kUndecided && !atEnd_) ReadMore();
+}
+
+// Runs once per line: kept inline in Next().
+[[gnu::always_inline]] inline LineReader::Line LineReader::TakeLine(std::size_t end,
+                                                                    std::size_t next) {
+  std::size_t textEnd = end;
+  const bool endedByCr = textEnd > lineStart_ && text_[textEnd - 1] == '\r';
+  if (endedByCr) --textEnd;
+  // The newline (or CR) has been found: its place can hold the NUL. At the
+  // end of the text, the string's own terminator is there.
+  const bool holdsNul = nextNul_ < textEnd;
+  text_[textEnd] = '\0';
+  const std::string_view text(text_.data() + lineStart_, textEnd - lineStart_);
   lineStart_ = next;
   scanFrom_ = next;
-  return {text, endedByCr && end < text_.size(), ++lineNumber_};
+  if (nextNul_ < next) FindNul(next);
+  return {.text = text,
+          .holdsNul = holdsNul,
+          .endedByCrlf = endedByCr && end < text_.size(),
+          .number = ++lineNumber_};
+}
+
+[[gnu::noinline]] void LineReader::FindNul(std::size_t from) {
+  nextNul_ = text_.find('\0', from);
+}
+
+LineReader::Line LineReader::TakeUnheldLine() {
+  const Line line{.text = std::string_view("", 0),
+                  .endedByCrlf = unheld_->endedByCrlf,
+                  .number = ++lineNumber_,
+                  .unheldBytes = unheld_->bytes};
+  unheld_.reset();
+  return line;
 }
 
 void LineReader::ReadMore() {
   text_.erase(0, lineStart_);
   scanFrom_ -= lineStart_;
+  if (nextNul_ != std::string::npos) nextNul_ -= lineStart_;
   lineStart_ = 0;
   if (beforeWaiting_) beforeWaiting_();
   const std::string_view chunk = ReadChunk();
@@ -109,29 +148,67 @@ void LineReader::Accept(std::string_view bytes) {
 }
 
 void LineReader::AppendDecoded(std::string_view bytes) {
-  if (encoding_ == Encoding::kBytes) {
-    text_.append(bytes);
-    return;
-  }
-  AppendUtf16(bytes);
-  if (atEnd_ && oddByte_) {
-    AppendUnitAsUtf8(text_, u'\uFFFD');
-    oddByte_.reset();
-  }
+  Keep(encoding_ == Encoding::kBytes ? bytes : DecodeUtf16(bytes));
 }
 
-void LineReader::AppendUtf16(std::string_view bytes) {
+std::string_view LineReader::DecodeUtf16(std::string_view bytes) {
+  decoded_.clear();
   const bool bigEndian = encoding_ == Encoding::kUtf16BigEndian;
   std::size_t index = 0;
   if (oddByte_ && !bytes.empty()) {
-    AppendUnitAsUtf8(text_, Utf16Unit(*oddByte_, bytes[0], bigEndian));
+    AppendUnitAsUtf8(decoded_, Utf16Unit(*oddByte_, bytes[0], bigEndian));
     oddByte_.reset();
     index = 1;
   }
   for (; index + 1 < bytes.size(); index += 2) {
-    AppendUnitAsUtf8(text_, Utf16Unit(bytes[index], bytes[index + 1], bigEndian));
+    AppendUnitAsUtf8(decoded_, Utf16Unit(bytes[index], bytes[index + 1], bigEndian));
   }
   if (index < bytes.size()) oddByte_ = bytes[index];
+  if (atEnd_ && oddByte_) {
+    AppendUnitAsUtf8(decoded_, u'\uFFFD');
+    oddByte_.reset();
+  }
+  return decoded_;
+}
+
+// Adds decoded bytes to the lines; when memory runs out, the line being read
+// is given up and skipped to its newline, so that the lines after it are
+// still converted.
+void LineReader::Keep(std::string_view decoded) {
+  if (!unheld_) {
+    try {
+      const std::size_t kept = text_.size();
+      text_.append(decoded);  // unchanged if it throws
+      if (nextNul_ == std::string::npos) FindNul(kept);
+      return;
+    } catch (const std::bad_alloc&) {
+      // Only the line being read is in text_ (ReadMore dropped the rest).
+      unheld_ = UnheldLine{.bytes = text_.size(), .lastByteWasCr = text_.ends_with('\r')};
+      text_.clear();
+      text_.shrink_to_fit();
+      scanFrom_ = 0;
+      nextNul_ = std::string::npos;
+    }
+  }
+  Skip(decoded);
+}
+
+void LineReader::Skip(std::string_view decoded) {
+  const std::size_t newline = decoded.find('\n');
+  if (newline == std::string_view::npos) {
+    unheld_->bytes += decoded.size();
+    if (!decoded.empty()) unheld_->lastByteWasCr = decoded.back() == '\r';
+    return;
+  }
+  const bool endedByCr = newline > 0 ? decoded[newline - 1] == '\r' : unheld_->lastByteWasCr;
+  unheld_->bytes += newline;
+  if (endedByCr) --unheld_->bytes;
+  unheld_->endedByCrlf = endedByCr;
+  unheld_->ended = true;
+  // The lines after it, at most a chunk: one too long again is skipped in
+  // turn by Keep.
+  text_.assign(decoded.substr(newline + 1));
+  FindNul(0);
 }
 
 }  // namespace zqw::zqwfmt

@@ -22,9 +22,15 @@ class LineReader {
   enum class Encoding { kUndecided, kBytes, kUtf16LittleEndian, kUtf16BigEndian };
 
   struct Line {
-    std::string_view text;  // without its newline, nor a CR before it
+    // Without its newline, nor a CR before it, and followed by a NUL byte, so
+    // that it can be handed to the plug-in where it lies.
+    std::string_view text;
+    bool holdsNul = false;  // a NUL byte inside the text, which C texts cannot hold
     bool endedByCrlf = false;
     std::size_t number = 0;  // counted from 1
+    // Not 0 when the line was too long to hold in memory: its length, the
+    // text then being empty. The lines after it are read as usual.
+    std::uint64_t unheldBytes = 0;
   };
 
   // `beforeWaiting` runs each time every byte read so far has been handed out
@@ -37,11 +43,15 @@ class LineReader {
   // that ends the last line does not begin another.
   std::optional<Line> Next();
 
+  // Reads until the log's encoding is known (the first bytes, or the end),
+  // without handing out a line.
+  void DecideEncoding();
+
   bool failed() const { return failed_; }
   // How many bytes were taken from the source, byte-order mark included.
   std::uint64_t bytesRead() const { return bytesRead_; }
 
-  // Known once Next() has returned a line, or the end.
+  // Known once DecideEncoding() or Next() has returned.
   Encoding encoding() const { return encoding_; }
   bool isUtf16() const {
     return encoding_ == Encoding::kUtf16LittleEndian || encoding_ == Encoding::kUtf16BigEndian;
@@ -50,18 +60,35 @@ class LineReader {
   std::string_view mark() const { return mark_; }
 
  private:
+  // A line being skipped because memory ran out while it was read.
+  struct UnheldLine {
+    std::uint64_t bytes = 0;
+    bool ended = false;  // its newline has been read
+    bool endedByCrlf = false;
+    bool lastByteWasCr = false;
+  };
+
   Line TakeLine(std::size_t end, std::size_t next);
+  Line TakeUnheldLine();
   void ReadMore();
   std::string_view ReadChunk();
   void Accept(std::string_view bytes);
   void AppendDecoded(std::string_view bytes);
-  void AppendUtf16(std::string_view bytes);
+  std::string_view DecodeUtf16(std::string_view bytes);
+  void Keep(std::string_view decoded);
+  void Skip(std::string_view decoded);
+  void FindNul(std::size_t from);
 
   std::streambuf& source_;
   std::function<void()> beforeWaiting_;
-  std::string chunk_;          // the bytes of the last read, as read
-  std::string head_;           // the first bytes, until they show whether a mark begins them
-  std::string text_;           // decoded bytes: the current line and what follows
+  std::string chunk_;    // the bytes of the last read, as read
+  std::string head_;     // the first bytes, until they show whether a mark begins them
+  std::string decoded_;  // a chunk of UTF-16 in the bytes of utf16_text.h
+  std::string text_;     // decoded bytes: the current line and what follows
+  std::optional<UnheldLine> unheld_;
+  // The first NUL byte of the input in text_ from lineStart_ on, or npos:
+  // each block of input is searched once, not each line.
+  std::size_t nextNul_ = std::string::npos;
   std::size_t lineStart_ = 0;  // in text_
   std::size_t scanFrom_ = 0;   // where to look for the next newline
   std::size_t lineNumber_ = 0;

@@ -6,11 +6,6 @@
 namespace zqw::zqwfmt {
 namespace {
 
-// Reading the clock costs more than converting a short value: it is read once
-// per this many values.
-constexpr std::uint32_t kUpdatesPerClockRead = 1024;
-constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
-
 std::string RateText(double valuesPerSecond) {
   char text[32];
   if (valuesPerSecond >= 1e6) {
@@ -23,13 +18,14 @@ std::string RateText(double valuesPerSecond) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::ostream& terminal, std::uint64_t totalBytes)
-    : terminal_(terminal), totalBytes_(totalBytes), start_(Clock::now()) {}
+ProgressLine::ProgressLine(std::ostream& terminal, std::uint64_t totalBytes, ReadClock now)
+    : terminal_(terminal), totalBytes_(totalBytes), now_(now), start_(now()) {}
 
 void ProgressLine::Update(std::uint64_t values, std::uint64_t bytesRead) {
   if (drawnOnce_ && ++updatesSinceClockRead_ < kUpdatesPerClockRead) return;
+  // Reading the clock costs more than converting a short value.
   updatesSinceClockRead_ = 0;
-  const auto now = Clock::now();
+  const auto now = now_();
   if (drawnOnce_ && now - lastDrawn_ < kRedrawInterval) return;
   Draw(values, bytesRead, now);
 }

@@ -7,9 +7,10 @@ namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
 
-// Calls `take` with each code unit of UTF-8 text.
-template <typename Take>
-void ForEachUnit(std::string_view text, Take take) {
+// Calls `take` with each code unit of UTF-8 text, and `invalid` for each byte
+// that begins no whole sequence.
+template <typename Take, typename Invalid>
+void ForEachUnit(std::string_view text, Take take, Invalid invalid) {
   for (std::size_t position = 0; position < text.size();) {
     const auto lead = static_cast<unsigned char>(text[position]);
     const std::size_t length = lead < 0x80   ? 1
@@ -19,7 +20,7 @@ void ForEachUnit(std::string_view text, Take take) {
                                : lead < 0xF8 ? 4
                                              : 0;
     if (length == 0 || position + length > text.size()) {
-      take(kReplacement);
+      invalid();
       ++position;
       continue;
     }
@@ -31,7 +32,7 @@ void ForEachUnit(std::string_view text, Take take) {
       code = (code << 6) | (byte & 0x3F);
     }
     if (!whole || code > 0x10FFFF) {
-      take(kReplacement);
+      invalid();
       ++position;
       continue;
     }
@@ -68,17 +69,26 @@ void AppendWindows1252AsUtf8(std::string& text, std::string_view bytes) {
 std::string Utf8ToWindows1252(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  ForEachUnit(text, [&bytes](char16_t unit) { bytes += Utf16ToWindows1252(unit); });
+  const auto take = [&bytes](char16_t unit) { bytes += Utf16ToWindows1252(unit); };
+  ForEachUnit(text, take, [&take] { take(kReplacement); });
   return bytes;
 }
 
 void AppendAsUtf16(std::string& bytes, std::string_view text, bool bigEndian) {
-  ForEachUnit(text, [&bytes, bigEndian](char16_t unit) {
+  const auto take = [&bytes, bigEndian](char16_t unit) {
     const auto high = static_cast<char>(unit >> 8);
     const auto low = static_cast<char>(unit & 0xFF);
     bytes += bigEndian ? high : low;
     bytes += bigEndian ? low : high;
-  });
+  };
+  ForEachUnit(text, take, [&take] { take(kReplacement); });
+}
+
+bool IsUtf8(std::string_view text) {
+  bool whole = true;
+  ForEachUnit(
+      text, [](char16_t) {}, [&whole] { whole = false; });
+  return whole;
 }
 
 }  // namespace zqw::zqwfmt

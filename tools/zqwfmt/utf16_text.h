@@ -21,6 +21,9 @@ void AppendWindows1252AsUtf8(std::string& text, std::string_view bytes);
 // sequence cut short, gives '?'.
 std::string Utf8ToWindows1252(std::string_view text);
 
+// Whether `text` is UTF-8 throughout, as Utf8ToWindows1252 reads it.
+bool IsUtf8(std::string_view text);
+
 // Appends the code units of UTF-8 text as UTF-16 bytes in the given order.
 void AppendAsUtf16(std::string& bytes, std::string_view text, bool bigEndian);
 

@@ -41,15 +41,19 @@ _zqwfmt() {
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return
       ;;
-    # A separator or a column number is the user's to type.
-    -s | --separator | -c | --column) return ;;
+    -s | --separator)
+      mapfile -t COMPREPLY < <(compgen -W "tab comma semicolon pipe space" -- "$current")
+      return
+      ;;
+    # A column number or a count is the user's to type.
+    -c | --column | --max-errors) return ;;
   esac
   if $glued && [[ $option =~ ^(-c)?[0-9]+$ ]]; then
     # "--column N=ID": the identifier after the number.
     mapfile -t COMPREPLY < <(compgen -W "$(_zqwfmt_identifiers)" -- "$current")
   elif [[ $current == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "-h --help -V --version -l --list -q --quiet -i --input
-      -c --column -s --separator --library --header --" -- "$current")
+      -c --column -s --separator --max-errors --library --header --explain --" -- "$current")
   else
     mapfile -t COMPREPLY < <(compgen -W "$(_zqwfmt_identifiers)" -- "$current")
   fi

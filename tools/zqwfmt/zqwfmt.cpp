@@ -1,6 +1,7 @@
 #include "zqwfmt.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <concepts>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -19,7 +21,10 @@
 
 #include "command_line.h"
 #include "csv_column.h"
+#include "explain.h"
+#include "function_facts.h"
 #include "host_paths.h"
+#include "ini_encoding.h"
 #include "line_reader.h"
 #include "message_text.h"
 #include "nearest_identifiers.h"
@@ -32,11 +37,13 @@ namespace zqw::zqwfmt {
 namespace {
 
 constexpr std::string_view kUsageHint =
-    "usage: zqwfmt [OPTIONS] (--list | --version | ID INPUT... | ID - | --input FILE... ID); "
+    "usage: zqwfmt [OPTIONS] (--list | --version | --explain | ID INPUT... | ID - | --input "
+    "FILE... ID); "
     "zqwfmt --help for details";
 
 constexpr std::string_view kHelpText = R"(usage: zqwfmt [--library PATH] --list
        zqwfmt [--library PATH] --version
+       zqwfmt [--library PATH] --explain
        zqwfmt [--library PATH] ID INPUT...
        zqwfmt [--library PATH] [LOG OPTIONS] ID -
        zqwfmt [--library PATH] [LOG OPTIONS] --input FILE [--input FILE]... ID
@@ -45,13 +52,16 @@ constexpr std::string_view kHelpText = R"(usage: zqwfmt [--library PATH] --list
 Converts values through the ZQWFormattingAPI plug-in, loaded as a host loads it.
 
   -l, --list          print the function identifiers, one per line, in the library's order
-  -V, --version       print zqwfmt's version and the plug-in's (the version resource
-                      of the DLL on Windows; on Linux the version both were built as)
+  -V, --version       print zqwfmt's version and the one the plug-in's file carries
+                      (the DLL's version resource; the .so's version note)
   ID INPUT...         call the function ID on each INPUT in turn
   ID -                call the function ID on each line of standard input in turn
       --library PATH  load the plug-in from PATH; by default the ZQWFormattingAPI
                       library beside zqwfmt is loaded (installed: the one in
                       ../lib/ZQWFormattingAPI/)
+      --explain       tell which plug-in file was loaded, which INI file it reads,
+                      how Windows reads that file, and where each configured value
+                      comes from, with warnings that point at the fix
   -h, --help          print this help and exit
   --                  end of the options: every argument after it is an ID or
                       an INPUT, even one that begins with '-'
@@ -65,7 +75,10 @@ Log options:
   -c, --column N=ID   convert field N with the function ID; repeat it to convert
                       several fields in one pass, each with its own function (ID
                       is then given only for the fields that name none)
-  -s, --separator C   the byte between fields with --column (default ,)
+  -s, --separator C   the byte between fields with --column (default ,), or its
+                      name: tab (also \t), comma, semicolon, pipe, space
+      --max-errors N  show at most N messages about refused values (default
+                      100; 0 shows them all); the counts still come at the end
       --header        pass the first line of each log through as it is: it is
                       neither converted nor counted
   -q, --quiet         show no progress line (messages are still shown)
@@ -78,25 +91,36 @@ Each output is written exactly as the library returns it, followed by a newline,
 in the order of the inputs, and written out before zqwfmt waits for more input.
 There is one output line per input, always: a refused input gives an empty
 line, and standard error names it (escaped, and cut after 64 bytes), its line,
-the Status and the ErrorCode in words. At the end, if anything was refused, a
-last line tells how many values of how many were (per column with several
---column). Every message is one line, written whole in one write, so that the
-messages of several zqwfmt sharing a terminal or a file do not mix.
+the Status and the ErrorCode in words, and for a length the function does not
+take, the one it takes. A line too long to hold in memory is refused the same
+way. At the end, if anything was refused, a last line tells how many values of
+how many were (one line per column with --column). Every message is one line,
+written whole in one write, so that the messages of several zqwfmt sharing a
+terminal or a file do not mix.
+
+When the first 1000 values of a log or column that are not empty are all
+refused, the column, the separator or the function is wrong: zqwfmt stops
+there with status 2 and says what the function takes and what the first line
+looks like.
 
 An identifier that the library does not know stops zqwfmt before any input is
 read, with the identifiers nearest to it.
 
 Logs: every line is one input, the empty line too. A CR before the newline is
 dropped, a last line without a newline counts, and a line that holds a NUL byte
-counts as refused. Logs keep their encoding: the output of a log that begins
-with a byte-order mark begins with the same mark. After a UTF-8 mark, or none,
-the bytes are handed to the plug-in as they are and its outputs written as it
-returns them. A UTF-16 log (LE or BE, as Windows PowerShell writes with >) is
+counts as refused. One output has one encoding, that of its logs: logs of
+different encodings (UTF-16 LE, UTF-16 BE, or bytes) in one run stop zqwfmt
+before anything is written, and the output begins with the byte-order mark of
+the first log, once. After a UTF-8 mark, or none, the bytes are handed to the
+plug-in as they are and its outputs written as UTF-8: the labels and templates
+of a UTF-16 INI file, which the plug-in gives in Windows-1252, are converted. A
+UTF-16 log (LE or BE, as Windows PowerShell writes with >) is
 handed to the plug-in in Windows-1252, its code page, as the plug-in decodes a
 UTF-16 INI file (a character the code page lacks becomes its nearest letter or
 ?, on Windows too whatever the system's ANSI code page), and its output is
 written in UTF-16 in the same byte order: the plug-in's bytes read as
-Windows-1252, and everything else of the line unit for unit as it came.
+Windows-1252 (labels and templates of an INI file that is not UTF-16 as UTF-8
+when they are), and everything else of the line unit for unit as it came.
 
 With --column, fields are separated by C; a field that begins with a double
 quote runs to the closing quote and writes a quote inside as two. A converted
@@ -109,10 +133,12 @@ progress line (values, share read, rate) is shown on standard error and
 cleared at the end.
 
 Exit status:
-  0  every input was converted (also for --list, --version and --help)
+  0  every input was converted (also for --list, --version, --explain and
+     --help)
   1  at least one input was refused
   2  a usage error (an unknown function included), the library cannot be
-     loaded, or reading or writing failed
+     loaded, logs of different encodings, a column or function that refuses
+     every value, or reading or writing failed
 )";
 
 constexpr std::string_view kMessagePrefix = "zqwfmt: ";
@@ -191,6 +217,25 @@ class Diagnostics {
     if (progress_) WriteOut();
   }
 
+  // Whether the next message about a refused value is to be shown: the first
+  // `limit` are (0: all), and the first one held back says so once.
+  bool ShowsRefusal() {
+    if (refusalLimit_ == 0 || refusalsShown_ < refusalLimit_) {
+      ++refusalsShown_;
+      return true;
+    }
+    if (!refusalsHeldBack_) {
+      refusalsHeldBack_ = true;
+      Begin().append("further refused values are not shown (--max-errors ");
+      AppendNumber(line_, refusalLimit_);
+      line_.append("; 0 shows all); the counts follow at the end");
+      End();
+    }
+    return false;
+  }
+
+  void LimitRefusals(std::size_t limit) { refusalLimit_ = limit; }
+
   void Message(std::string_view text, const InputPlace& place = std::nullopt) {
     Begin(place).append(text);
     End();
@@ -226,36 +271,55 @@ class Diagnostics {
   std::optional<ProgressLine> progress_;
   std::string line_;     // the message being written
   std::string pending_;  // whole lines not yet written
+  std::size_t refusalLimit_ = 0;
+  std::size_t refusalsShown_ = 0;
+  bool refusalsHeldBack_ = false;
 };
 
 // One function of the plug-in, called on input after input.
 class PluginFunction {
  public:
   PluginFunction(const host::PluginApi& api, std::string_view id, Diagnostics& diagnostics)
-      : api_(api), id_(id), shownId_(EscapedForMessage(id)), diagnostics_(diagnostics) {}
+      : api_(api),
+        id_(id),
+        shownId_(EscapedForMessage(id)),
+        facts_(FactsOf(id)),
+        takesLength_(facts_ != nullptr ? ": it takes " + facts_->LengthText() + ", not " : ""),
+        diagnostics_(diagnostics) {}
 
   std::string_view id() const { return id_; }
+  const FunctionFacts* facts() const { return facts_; }
 
-  // Appends to `output` what the function returns for `input`, or reports
-  // the refusal and returns false.
-  bool Call(std::string_view input, const InputPlace& place, std::string& output) {
-    // The library takes a NUL-terminated text.
-    if (input.find('\0') != std::string_view::npos) {
-      std::string& message = diagnostics_.Begin(place).append(shownId_).append(" cannot take ");
-      AppendQuotedForMessage(message, input);
-      message.append(": it holds a NUL byte");
-      diagnostics_.End();
+  // Appends to `output` what the function returns for `input`, which a NUL
+  // byte follows, or reports the refusal and returns false. `mayHoldNul`
+  // false: the caller knows that the input holds none.
+  bool Call(std::string_view input, bool mayHoldNul, const InputPlace& place, std::string& output) {
+    assert(input.data()[input.size()] == '\0');
+    // The library would see the text up to the NUL only.
+    if (mayHoldNul && std::memchr(input.data(), '\0', input.size()) != nullptr) {
+      if (diagnostics_.ShowsRefusal()) {
+        std::string& message = diagnostics_.Begin(place).append(shownId_).append(" cannot take ");
+        AppendQuotedForMessage(message, input);
+        message.append(": it holds a NUL byte");
+        diagnostics_.End();
+      }
       return false;
     }
-    input_.assign(input);
     char* converted = nullptr;
     std::int32_t error = ZQW_ERROR_NONE;
-    const std::int32_t status = api_.functionCall(id_.c_str(), input_.c_str(), &converted, &error);
+    const std::int32_t status = api_.functionCall(id_.c_str(), input.data(), &converted, &error);
     if (status == ZQW_STATUS_OK && converted != nullptr) {
-      output.append(converted, std::strlen(converted));
+      output.append(converted);
       api_.freeData(&converted);
       return true;
     }
+    if (diagnostics_.ShowsRefusal()) ReportRefusal(input, place, status, error);
+    return false;
+  }
+
+ private:
+  [[gnu::noinline]] void ReportRefusal(std::string_view input, const InputPlace& place,
+                                       std::int32_t status, std::int32_t error) {
     std::string& message = diagnostics_.Begin(place).append(shownId_).append(" refused ");
     AppendQuotedForMessage(message, input);
     message.append(": Status ");
@@ -263,16 +327,19 @@ class PluginFunction {
     message.append(", ErrorCode ");
     AppendNumber(message, error);
     message.append(" (").append(ErrorCodeMeaning(error)).append(")");
+    if (error == ZQW_ERROR_BAD_LENGTH && !takesLength_.empty()) {
+      message.append(takesLength_);
+      AppendNumber(message, input.size());
+    }
     diagnostics_.End();
-    return false;
   }
 
- private:
   const host::PluginApi& api_;
   const std::string id_;  // NUL-terminated for the call
   const std::string shownId_;
+  const FunctionFacts* facts_;
+  const std::string takesLength_;  // made once: refused values may be many
   Diagnostics& diagnostics_;
-  std::string input_;  // the input, NUL-terminated for the call
 };
 
 // One function applied to each value of a run (column 0) or to one column of
@@ -282,76 +349,181 @@ struct Conversion {
   PluginFunction* function = nullptr;
   std::uint64_t values = 0;
   std::uint64_t refused = 0;
+  std::uint64_t nonEmptyRefused = 0;
 };
 
-// How the lines of a log are written: as bytes, or as UTF-16 units in the
-// bytes of utf16_text.h.
+// When this many values of a column that are not empty have come and every
+// one was refused, the column, the separator or the function is wrong: the
+// run stops rather than refuse the rest of the log value by value.
+constexpr std::uint64_t kFirstValuesJudged = 1000;
+
+// How the lines of a log are written: as UTF-8 bytes, as UTF-16 units in the
+// bytes of utf16_text.h, or (the arguments on Windows) in the plug-in's code
+// page.
 struct LineEncoding {
   bool utf16 = false;
   bool bigEndian = false;
+  bool windows1252 = false;
+
+  friend bool operator==(const LineEncoding&, const LineEncoding&) = default;
 };
 
 LineEncoding EncodingOf(const LineReader& reader) {
   return {reader.isUtf16(), reader.encoding() == LineReader::Encoding::kUtf16BigEndian};
 }
 
+std::string_view EncodingName(LineEncoding encoding) {
+  if (encoding.utf16) return encoding.bigEndian ? "UTF-16 BE" : "UTF-16 LE";
+  return "UTF-8 (or bytes)";
+}
+
+// Standard output, written through a large buffer of zqwfmt's own: one write
+// for many lines.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(std::ostream& out) : out_(out) { pending_.reserve(kFlushBytes + 4096); }
+
+  // What is appended here goes out at the next Commit() that finds enough,
+  // or at Flush().
+  std::string& text() { return pending_; }
+
+  void Commit() {
+    if (pending_.size() >= kFlushBytes) Flush();
+  }
+
+  // Writes out what waits; false once the output has failed.
+  bool Flush() {
+    if (!pending_.empty()) {
+      out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+      pending_.clear();
+    }
+    return static_cast<bool>(out_.flush());
+  }
+
+  bool failed() const { return !out_; }
+
+ private:
+  static constexpr std::size_t kFlushBytes = 64 * 1024;
+
+  std::ostream& out_;
+  std::string pending_;
+};
+
+// Why a run stopped before the end of its logs.
+struct EarlyStop {
+  const Conversion* conversion = nullptr;
+  std::string firstLine;  // quoted for a message
+  std::size_t firstLineFields = 0;
+};
+
 // Writes one output line per input line: the output of its value, or with
 // --column the line with its fields converted.
 class LineConverter {
  public:
-  LineConverter(std::vector<Conversion>& conversions, char separator, Diagnostics& diagnostics,
-                std::ostream& out)
-      : conversions_(conversions), separator_(separator), diagnostics_(diagnostics), out_(out) {}
+  LineConverter(std::vector<Conversion>& conversions, char separator, IniTextEncoding iniText,
+                Diagnostics& diagnostics, OutputBuffer& out)
+      : conversions_(conversions),
+        separator_(separator),
+        iniText_(iniText),
+        diagnostics_(diagnostics),
+        out_(out) {}
 
   // How the lines that follow are written: those of a log in its encoding,
   // arguments as bytes.
   void UseEncoding(LineEncoding encoding) { encoding_ = encoding; }
 
   void ConvertLine(const LineReader::Line& line, const InputPlace& place) {
-    written_.clear();
-    if (conversions_.front().column == 0) {
-      ConvertValue(conversions_.front(), line.text, place, written_);
-      written_ += '\n';
+    lineHoldsNul_ = line.holdsNul;
+    // What the lines look like, for the message of an early stop.
+    if (stop_.firstLine.empty() && !line.text.empty()) KeepFirstLine(line.text);
+    std::string& written = encoding_.utf16 ? written_ : out_.text();
+    if (encoding_.utf16) written.clear();
+    if (line.unheldBytes != 0) {
+      RefuseUnheld(line, place);
+    } else if (conversions_.front().column == 0) {
+      ConvertValue(conversions_.front(), line.text, place, written);
     } else {
-      ConvertColumns(line.text, place);
-      written_ += line.endedByCrlf ? "\r\n" : "\n";
+      ConvertColumns(line.text, place, written);
+    }
+    if (conversions_.front().column == 0) {
+      written += '\n';
+    } else {
+      written += line.endedByCrlf ? "\r\n" : "\n";
     }
     WriteOut();
   }
 
   // Writes a line as it came.
   void PassThrough(const LineReader::Line& line) {
-    written_.assign(line.text);
-    written_ += line.endedByCrlf ? "\r\n" : "\n";
+    std::string& written = encoding_.utf16 ? written_ : out_.text();
+    if (encoding_.utf16) written.clear();
+    written.append(line.text);
+    written += line.endedByCrlf ? "\r\n" : "\n";
     WriteOut();
   }
 
+  // Set once the first values of a column were all refused.
+  const EarlyStop* stopped() const { return stop_.conversion != nullptr ? &stop_ : nullptr; }
+
  private:
-  // Appends the output of `value` to `into`, in the log's encoding, and
-  // counts it; false when it was refused.
+  [[gnu::noinline]] void KeepFirstLine(std::string_view text) {
+    stop_.firstLine = QuotedForMessage(text);
+    stop_.firstLineFields =
+        FindColumn(text, std::numeric_limits<std::size_t>::max(), separator_).columns;
+  }
+
+  // Appends the output of `value` (which a NUL follows) to `into`, in the
+  // output's encoding, and counts it; false when it was refused.
   bool ConvertValue(Conversion& conversion, std::string_view value, const InputPlace& place,
                     std::string& into) {
     ++conversion.values;
-    const bool converted = encoding_.utf16 ? ConvertUtf16Value(conversion, value, place, into)
-                                           : conversion.function->Call(value, place, into);
-    if (!converted) ++conversion.refused;
+    const bool converted = encoding_.utf16 || NeedsIniTextDecoded(conversion)
+                               ? ConvertDecodedValue(conversion, value, place, into)
+                               : conversion.function->Call(value, lineHoldsNul_, place, into);
+    if (!converted) CountRefused(conversion, !value.empty());
     return converted;
   }
 
+  void CountRefused(Conversion& conversion, bool nonEmpty) {
+    ++conversion.refused;
+    if (!nonEmpty) return;
+    ++conversion.nonEmptyRefused;
+    if (conversion.nonEmptyRefused == kFirstValuesJudged &&
+        conversion.refused == conversion.values && stop_.conversion == nullptr) {
+      stop_.conversion = &conversion;
+    }
+  }
+
+  // Whether a UTF-8 output needs the plug-in's output decoded: a text from a
+  // UTF-16 INI file comes in Windows-1252.
+  bool NeedsIniTextDecoded(const Conversion& conversion) const {
+    if (encoding_.windows1252 || iniText_ != IniTextEncoding::kWindows1252) return false;
+    const FunctionFacts* facts = conversion.function->facts();
+    return facts == nullptr || facts->givesIniText;
+  }
+
   // Kept out of the way of the byte logs' loop, which is the common one.
-  [[gnu::noinline]] bool ConvertUtf16Value(const Conversion& conversion, std::string_view value,
-                                           const InputPlace& place, std::string& into) {
-    // The plug-in takes and gives Windows-1252.
-    pluginInput_ = Utf8ToWindows1252(value);
+  [[gnu::noinline]] bool ConvertDecodedValue(const Conversion& conversion, std::string_view value,
+                                             const InputPlace& place, std::string& into) {
+    // The plug-in takes and gives Windows-1252 for a UTF-16 log.
+    const std::string_view input =
+        encoding_.utf16 ? pluginInput_.assign(Utf8ToWindows1252(value)) : value;
     pluginOutput_.clear();
-    if (!conversion.function->Call(pluginInput_, place, pluginOutput_)) return false;
-    AppendWindows1252AsUtf8(into, pluginOutput_);
+    if (!conversion.function->Call(input, lineHoldsNul_, place, pluginOutput_)) return false;
+    const FunctionFacts* facts = conversion.function->facts();
+    const bool iniText = facts == nullptr || facts->givesIniText;
+    if (iniText) {
+      AppendIniTextAsUtf8(into, pluginOutput_, iniText_);
+    } else {
+      // Bytes of the input, in Windows-1252 for a UTF-16 log.
+      AppendWindows1252AsUtf8(into, pluginOutput_);
+    }
     return true;
   }
 
-  // Appends `line` to written_ with the field of each conversion converted.
-  void ConvertColumns(std::string_view line, const InputPlace& place) {
-    std::size_t copied = 0;      // the bytes of `line` that written_ holds
+  // Appends `line` to `written` with the field of each conversion converted.
+  void ConvertColumns(std::string_view line, const InputPlace& place, std::string& written) {
+    std::size_t copied = 0;      // the bytes of `line` that `written` holds
     std::size_t fieldBegin = 0;  // where the field numbered `fieldNumber` begins
     std::size_t fieldNumber = 1;
     std::optional<ColumnField> missing;  // a field the line lacks: later ones are missing too
@@ -367,13 +539,19 @@ class LineConverter {
         ReportMissing(conversion, *missing, place);
         continue;
       }
-      written_.append(line.substr(copied, field.begin - copied));
-      value_ = FieldValue(line, field);
-      converted_.clear();
-      if (ConvertValue(conversion, value_, place, converted_)) {
-        AppendField(written_, converted_, field.quoted, separator_);
+      written.append(line.substr(copied, field.begin - copied));
+      AssignFieldValue(value_, line, field);
+      // Converted where it goes, and moved aside only when it needs quotes.
+      const std::size_t fieldStart = written.size();
+      if (ConvertValue(conversion, value_, place, written)) {
+        const std::string_view converted = std::string_view(written).substr(fieldStart);
+        if (field.quoted || NeedsQuotes(converted, separator_)) {
+          converted_.assign(converted);
+          written.resize(fieldStart);
+          AppendField(written, converted_, true, separator_);
+        }
       } else {
-        written_.append(line.substr(field.begin, field.end - field.begin));
+        written.append(line.substr(field.begin, field.end - field.begin));
       }
       copied = field.end;
       if (field.end == line.size()) {
@@ -383,12 +561,14 @@ class LineConverter {
       fieldBegin = field.end + 1;
       fieldNumber = conversion.column + 1;
     }
-    written_.append(line.substr(copied));
+    written.append(line.substr(copied));
   }
 
-  void ReportMissing(Conversion& conversion, const ColumnField& field, const InputPlace& place) {
+  [[gnu::noinline]] void ReportMissing(Conversion& conversion, const ColumnField& field,
+                                       const InputPlace& place) {
     ++conversion.values;
-    ++conversion.refused;
+    CountRefused(conversion, true);
+    if (!diagnostics_.ShowsRefusal()) return;
     std::string& message = diagnostics_.Begin(place);
     if (field.found == ColumnField::Found::kUnclosedQuote) {
       message.append("a quoted field up to column ");
@@ -404,28 +584,39 @@ class LineConverter {
     diagnostics_.End();
   }
 
-  void WriteOut() {
-    if (!encoding_.utf16) {
-      out_.write(written_.data(), static_cast<std::streamsize>(written_.size()));
-      return;
+  // A line too long to hold in memory gives an empty output line, and each
+  // of its values counts as refused.
+  [[gnu::noinline]] void RefuseUnheld(const LineReader::Line& line, const InputPlace& place) {
+    for (Conversion& conversion : conversions_) {
+      ++conversion.values;
+      CountRefused(conversion, true);
     }
-    encoded_.clear();
-    AppendAsUtf16(encoded_, written_, encoding_.bigEndian);
-    out_.write(encoded_.data(), static_cast<std::streamsize>(encoded_.size()));
+    if (!diagnostics_.ShowsRefusal()) return;
+    std::string& message = diagnostics_.Begin(place).append("the line (");
+    AppendNumber(message, line.unheldBytes);
+    message.append(" bytes) is too long to hold in memory: not converted");
+    diagnostics_.End();
+  }
+
+  void WriteOut() {
+    if (encoding_.utf16) AppendAsUtf16(out_.text(), written_, encoding_.bigEndian);
+    out_.Commit();
   }
 
   std::vector<Conversion>& conversions_;
   const char separator_;
+  const IniTextEncoding iniText_;
   Diagnostics& diagnostics_;
-  std::ostream& out_;
+  OutputBuffer& out_;
   LineEncoding encoding_;
+  bool lineHoldsNul_ = false;
+  EarlyStop stop_;
   // Reused from line to line.
-  std::string written_;  // what the line gives
+  std::string written_;  // what a line of a UTF-16 log gives, before its encoding
   std::string value_;
   std::string converted_;
   std::string pluginInput_;
   std::string pluginOutput_;
-  std::string encoded_;
 };
 
 // A log to read: standard input or an opened file.
@@ -491,28 +682,50 @@ class OpenedLogs {
   std::vector<Log> logs_;
 };
 
-// The last line of a run in which anything was refused.
+// The last lines of a run in which anything was refused: the counts, one
+// line per column with --column.
 void ReportRefusals(const std::vector<Conversion>& conversions, Diagnostics& diagnostics) {
-  const bool anyRefused =
-      std::ranges::any_of(conversions, [](const Conversion& c) { return c.refused != 0; });
-  if (!anyRefused) return;
-  std::string& message = diagnostics.Begin();
-  const auto appendCounts = [&message](const Conversion& conversion) {
+  for (const Conversion& conversion : conversions) {
+    if (conversion.refused == 0) continue;
+    std::string& message = diagnostics.Begin();
+    if (conversion.column != 0) {
+      message.append("column ");
+      AppendNumber(message, conversion.column);
+      message.append(" (").append(EscapedForMessage(conversion.function->id())).append("): ");
+    }
     AppendNumber(message, conversion.refused);
     message.append(" of ");
     AppendNumber(message, conversion.values);
-  };
-  if (conversions.size() == 1) {
-    appendCounts(conversions.front());
-    message.append(conversions.front().values == 1 ? " value refused" : " values refused");
+    message.append(conversion.values == 1 ? " value refused" : " values refused");
+    diagnostics.End();
+  }
+}
+
+// Why the run stopped early, and what to look at.
+void ReportEarlyStop(const EarlyStop& stop, char separator, Diagnostics& diagnostics) {
+  const Conversion& conversion = *stop.conversion;
+  std::string& message = diagnostics.Begin().append("stopped: the first ");
+  AppendNumber(message, kFirstValuesJudged);
+  message.append(" values");
+  if (conversion.column != 0) {
+    message.append(" of column ");
+    AppendNumber(message, conversion.column);
+  }
+  message.append(" that are not empty were all refused: ");
+  message.append(conversion.column != 0 ? "the column, the separator or the function"
+                                        : "the function");
+  message.append(" is likely wrong. ").append(EscapedForMessage(conversion.function->id()));
+  if (const FunctionFacts* facts = conversion.function->facts()) {
+    message.append(" takes ").append(facts->takes);
   } else {
-    message.append("values refused:");
-    for (const Conversion& conversion : conversions) {
-      message.append(&conversion == &conversions.front() ? " column " : ", column ");
-      AppendNumber(message, conversion.column);
-      message.append(": ");
-      appendCounts(conversion);
-    }
+    message.append(" refused them all");
+  }
+  message.append("; the first line is ").append(stop.firstLine);
+  if (conversion.column != 0) {
+    message.append(", ");
+    AppendNumber(message, stop.firstLineFields);
+    message.append(stop.firstLineFields == 1 ? " field" : " fields");
+    message.append(" separated by ").append(QuotedForMessage(std::string_view(&separator, 1)));
   }
   diagnostics.End();
 }
@@ -524,22 +737,70 @@ int StatusAfter(const std::vector<Conversion>& conversions) {
 }
 
 void ConvertArguments(LineConverter& converter, std::span<const std::string_view> inputs) {
+#if defined(_WIN32)
+  // The command line came as UTF-16 (made UTF-8 by main); the plug-in takes
+  // Windows-1252, as from a UTF-16 log, and its outputs are written as it
+  // gives them.
+  converter.UseEncoding({.windows1252 = true});
+#endif
   for (const std::string_view input : inputs) {
 #if defined(_WIN32)
-    // The command line came as UTF-16 (made UTF-8 by main); the plug-in takes
-    // Windows-1252, as from a UTF-16 log.
     const std::string bytes = Utf8ToWindows1252(input);
 #else
-    const std::string_view bytes = input;
+    const std::string bytes(input);  // NUL-terminated for the plug-in
 #endif
-    converter.ConvertLine({.text = bytes}, std::nullopt);
+    converter.ConvertLine({.text = bytes, .holdsNul = bytes.find('\0') != std::string::npos},
+                          std::nullopt);
   }
 }
 
+// The readers of the logs, each with its encoding known: the encodings are
+// compared before anything is written.
+struct LogReader {
+  const Log* log;
+  std::unique_ptr<LineReader> reader;
+};
+
+// The encoding of the run, which every log that holds anything must share;
+// the problem otherwise.
+std::string DifferentEncodings(const std::vector<LogReader>& readers) {
+  const LogReader* first = nullptr;
+  for (const LogReader& reading : readers) {
+    if (reading.reader->bytesRead() == 0) continue;  // an empty log has none
+    if (first == nullptr) {
+      first = &reading;
+    } else if (EncodingOf(*reading.reader) != EncodingOf(*first->reader)) {
+      const auto name = [](const Log& log) {
+        return log.name.empty() ? std::string("standard input") : std::string(log.name);
+      };
+      return name(*reading.log) + " is " + std::string(EncodingName(EncodingOf(*reading.reader))) +
+             " but " + name(*first->log) + " is " +
+             std::string(EncodingName(EncodingOf(*first->reader))) +
+             ": one output takes one encoding; convert the logs to one, or run zqwfmt on each";
+    }
+  }
+  return {};
+}
+
 int ConvertLogs(LineConverter& converter, const CommandLine& command, std::istream& in,
-                std::ostream& out, Diagnostics& diagnostics, const StandardStreams& streams) {
+                OutputBuffer& out, Diagnostics& diagnostics, const StandardStreams& streams) {
   OpenedLogs opened;
   if (const std::string problem = opened.Open(command, in, streams); !problem.empty()) {
+    diagnostics.Message(problem);
+    return kCannotRun;
+  }
+  // What is converted, and what was said of it, is written out before a
+  // reader waits for a writer.
+  const auto writeOut = [&out, &diagnostics] {
+    out.Flush();
+    diagnostics.WriteOut();
+  };
+  std::vector<LogReader> readers;
+  for (const Log& log : opened.logs()) {
+    auto& reading = readers.emplace_back(&log, std::make_unique<LineReader>(*log.source, writeOut));
+    reading.reader->DecideEncoding();
+  }
+  if (const std::string problem = DifferentEncodings(readers); !problem.empty()) {
     diagnostics.Message(problem);
     return kCannotRun;
   }
@@ -550,40 +811,38 @@ int ConvertLogs(LineConverter& converter, const CommandLine& command, std::istre
   }
   std::uint64_t values = 0;
   std::uint64_t bytesOfEarlierLogs = 0;
-  for (const Log& log : opened.logs()) {
-    // What is converted, and what was said of it, is written out before the
-    // reader waits for a writer.
-    LineReader reader(*log.source, [&out, &diagnostics] {
-      out.flush();
-      diagnostics.WriteOut();
-    });
-    // Known once the reader has given a line, or found the log empty.
-    bool encodingKnown = false;
-    const auto useEncoding = [&] {
-      if (encodingKnown) return;
-      out.write(reader.mark().data(), static_cast<std::streamsize>(reader.mark().size()));
-      converter.UseEncoding(EncodingOf(reader));
-      encodingKnown = true;
-    };
+  bool markWritten = false;
+  for (const LogReader& reading : readers) {
+    LineReader& reader = *reading.reader;
+    // The output begins with the mark of the first log that holds anything.
+    if (!markWritten && reader.bytesRead() != 0) {
+      out.text().append(reader.mark());
+      markWritten = true;
+    }
+    converter.UseEncoding(EncodingOf(reader));
     while (const auto line = reader.Next()) {
-      useEncoding();
       if (command.header && line->number == 1) {
         converter.PassThrough(*line);
       } else {
-        converter.ConvertLine(*line, LinePlace{log.name, line->number});
+        converter.ConvertLine(*line, LinePlace{reading.log->name, line->number});
       }
       if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
-      if (!out) break;
+      if (out.failed() || converter.stopped()) break;
     }
     if (progress) progress->Clear();
-    if (!out) break;
-    if (reader.failed()) {
-      diagnostics.Message("cannot read " +
-                          (log.name.empty() ? "standard input" : std::string(log.name)));
+    if (out.failed()) break;
+    if (const EarlyStop* stop = converter.stopped()) {
+      out.Flush();
+      ReportEarlyStop(*stop, command.separator, diagnostics);
       return kCannotRun;
     }
-    // A log that holds only its mark gives only its mark.
-    useEncoding();
+    if (reader.failed()) {
+      out.Flush();
+      diagnostics.Message("cannot read " + (reading.log->name.empty()
+                                                ? std::string("standard input")
+                                                : std::string(reading.log->name)));
+      return kCannotRun;
+    }
     bytesOfEarlierLogs += reader.bytesRead();
   }
   return kAllConverted;
@@ -652,6 +911,10 @@ int Run(const CommandLine& command, std::istream& in, std::ostream& out, Diagnos
       command.library.empty() ? DefaultLibraryPath() : command.library;
   const host::PluginLibrary plugin(path);
   if (command.action == Action::kVersion) return PrintVersions(plugin, path, out);
+  if (command.action == Action::kExplain) {
+    WriteExplanation(Explain(plugin, path), out);
+    return kAllConverted;
+  }
   const host::IdentifierList list = host::FetchIdentifierList(plugin.api());
   if (!list.handedOut) {
     diagnostics.Message("the library handed out no list of functions");
@@ -675,13 +938,17 @@ int Run(const CommandLine& command, std::istream& in, std::ostream& out, Diagnos
   for (const ColumnConversion& column : command.columns) {
     conversions.push_back({column.column, functionCalled(column.functionId)});
   }
-  LineConverter converter(conversions, command.separator, diagnostics, out);
+  diagnostics.LimitRefusals(command.maxMessages);
+  OutputBuffer output(out);
+  LineConverter converter(conversions, command.separator, IniTextEncodingBeside(path), diagnostics,
+                          output);
   if (command.action == Action::kConvertArguments) {
     ConvertArguments(converter, command.arguments);
-  } else if (const int status = ConvertLogs(converter, command, in, out, diagnostics, streams);
+  } else if (const int status = ConvertLogs(converter, command, in, output, diagnostics, streams);
              status != kAllConverted) {
     return status;
   }
+  output.Flush();
   ReportRefusals(conversions, diagnostics);
   return StatusAfter(conversions);
 }

@@ -16,6 +16,7 @@ from importlib.metadata import version as _version
 from importlib.util import find_spec as _find_spec
 
 from ._errors import CallFailed, FormattingError, PluginClosed, RefusedValue, UnknownFunction
+from ._explain import ExplainedValue, Explanation, LibraryIdentity
 from ._plugin import ACCELERATED, ENCODING, LIBRARY_FILE, PURE_PYTHON_VARIABLE, Plugin
 
 #: The version of the project whose plug-in the package ships.
@@ -27,7 +28,10 @@ __all__ = [
     "LIBRARY_FILE",
     "PURE_PYTHON_VARIABLE",
     "CallFailed",
+    "ExplainedValue",
+    "Explanation",
     "FormattingError",
+    "LibraryIdentity",
     "Plugin",
     "PluginClosed",
     "RefusedValue",

@@ -14,7 +14,7 @@ from typing import Any, Callable, Iterable, Iterator, Literal, Union, overload
 
 import _ctypes
 
-from . import _columns, _texts
+from . import _columns, _explain, _texts
 from ._errors import REFUSAL_CODES, CallFailed, PluginClosed, error_for
 from ._pure import PureLoops, call_once
 
@@ -32,12 +32,14 @@ LIBRARY_FILE = "ZQWFormattingAPI.dll" if os.name == "nt" else "ZQWFormattingAPI.
 
 #: The code page of the plug-in's texts where its INI file gives no other: the
 #: Windows build hands out its INI's values in the ANSI code page, and the Linux
-#: build decodes an INI file with a byte-order mark or in UTF-16 to Windows-1252.
+#: build decodes a UTF-16 LE INI file (mark FF FE) to Windows-1252.
 ENCODING = "cp1252"
 
 #: The mark of a UTF-16 LE INI file, the only mark the plug-in recognises (as
-#: Windows does): it decodes such a file to Windows-1252.
+#: Windows does): it decodes such a file to Windows-1252. A UTF-8 mark is
+#: bytes of line 1, which no value holds.
 _UNICODE_MARK = b"\xff\xfe"
+_UTF8_MARK = b"\xef\xbb\xbf"
 
 #: How much of the INI file the package looks at to tell UTF-8 from
 #: Windows-1252: enough for any real INI file, small enough to read in a
@@ -95,10 +97,13 @@ def encoding_of_ini(head: bytes | None) -> str:
 
     A UTF-16 LE file (its FF FE mark) is decoded to Windows-1252. Any other
     file is handed out as its bytes stand: UTF-8 when what was looked at is
-    valid UTF-8 and not ASCII alone (a sequence cut by the look limit counts
-    as valid), Windows-1252 otherwise.
+    valid UTF-8 and not ASCII alone, a UTF-8 mark aside (a sequence cut by the
+    look limit counts as valid), Windows-1252 otherwise.
     """
-    if head is None or head.startswith(_UNICODE_MARK) or head.isascii():
+    if head is None or head.startswith(_UNICODE_MARK):
+        return ENCODING
+    head = head.removeprefix(_UTF8_MARK)
+    if head.isascii():
         return ENCODING
     try:
         codecs.getincrementaldecoder("utf-8")().decode(head, final=len(head) < _INI_LOOK_LIMIT)
@@ -154,8 +159,8 @@ class Plugin:
     beside it named after it. Every call converts a value exactly as a host
     application loading the same file shows it.
 
-    Values are ``str`` (ASCII characters only) or ``bytes``, as a rule the
-    hexadecimal digits of the bytes read from a control unit. Outputs are
+    Values are ``str`` (ASCII characters only) or ``bytes``: mostly the hex
+    digits, two per byte, of what a control unit sent. Outputs are
     ``str`` decoded from the plug-in's bytes in the encoding its INI file gives
     them (``encoding``, found when the plug-in is loaded unless named): on
     Windows the system's ANSI code page; on Linux Windows-1252 (cp1252) for a
@@ -182,8 +187,14 @@ class Plugin:
     def __init__(self, path: PathArgument | None = None, *, encoding: str | None = None) -> None:
         self._path = Path(_library_path(path))
         self._encoding = encoding if encoding is not None else _output_encoding(self._path)
-        # The ordinary dlopen/LoadLibrary error, with the system's reason, if it fails.
-        library = ctypes.CDLL(str(self._path))
+        # The ordinary dlopen/LoadLibrary error, with the system's reason, if it
+        # fails; for a file of another processor, the loader's "No such file".
+        try:
+            library = ctypes.CDLL(str(self._path))
+        except OSError:
+            if reason := _explain.mismatch_reason(self._path):
+                raise OSError(f"cannot load {self._path}: {reason}") from None
+            raise
         try:
             exports = {name: getattr(library, name) for name in _SIGNATURES}
         except AttributeError as missing:
@@ -216,6 +227,17 @@ class Plugin:
     def path(self) -> Path:
         """The plug-in file that was loaded."""
         return self._path
+
+    @property
+    def library_version(self) -> str | None:
+        """The version the plug-in's file carries (the .so's version note, the
+        DLL's version resource), or ``None`` if it carries none."""
+        return _explain.identify_library(self._path).version
+
+    def explain(self) -> _explain.Explanation:
+        """Which INI file the plug-in reads, how Windows reads it, and where
+        each configured value in use comes from, with warnings."""
+        return _explain.explain(lambda function_id, value: self.format(function_id, value, raw=True), self._path)
 
     @property
     def encoding(self) -> str:

@@ -32,8 +32,8 @@ enum class ErrorCode : std::int32_t {
 // is empty on entry and `error` holds ErrorCode::kPending. The handler returns kOk with `error` set
 // to kNone and the result in `output`, or kFailure with `error` set to
 // kBadLength or kUnreadableField (what it left in `output` is then discarded).
-// It writes `error` last, so that an exception thrown before leaves kPending.
-// Handlers catch nothing.
+// Handlers catch nothing: a call that throws fails with kPending, whatever
+// its handler had written in `error`.
 using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCode& error);
 
 // The longest input of a function that takes a text of any length.
@@ -53,6 +53,13 @@ std::string_view MeasureInput(const char* input) {
     while (length <= kLongest && input[length] != '\0') ++length;
     return {input, length};
   }
+}
+
+// Whether the NUL-terminated `input` has exactly kLength characters, looking
+// at most one character past them.
+template <std::size_t kLength>
+bool HasLength(const char* input) {
+  return MeasureInput<kLength>(input).size() == kLength;
 }
 
 // Ends a refused call: the one way a handler fails.

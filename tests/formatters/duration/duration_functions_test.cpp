@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/run_together.h"
@@ -191,15 +192,23 @@ TEST(DurationTemplates, WithoutIniFileEveryTemplateIsUndefinedLabel) {
                       });
 }
 
+// Whichever duration function comes first with an input of the wrong
+// length, it loads all three templates: a later change of the file is not
+// seen.
 TEST(DurationTemplates, FirstDurationCallLoadsAllThreeEvenWhenRefused) {
-  const StagedPlugin plugin(IniFile(kClockTemplates));
-  EXPECT_EQ(plugin.Call(kMinSec, "03C"), Refused(ZQW_ERROR_BAD_LENGTH));
-  RewriteIni(plugin, {"changed", "changed", "changed"});
-  ExpectCases(plugin, {
-                          {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
-                          {kDayTime, "0001E240", Ok("1 d 10:17:36")},
-                          {kMinSec, "003C", Ok("01:00")},
-                      });
+  const std::pair<std::string_view, std::string_view> kShortInputs[] = {
+      {kElapsedTime, "01000A0001E24"}, {kDayTime, "0001E24"}, {kMinSec, "03C"}};
+  for (const auto& [firstId, shortInput] : kShortInputs) {
+    SCOPED_TRACE(std::string(firstId));
+    const StagedPlugin plugin(IniFile(kClockTemplates));
+    EXPECT_EQ(plugin.Call(firstId, shortInput), Refused(ZQW_ERROR_BAD_LENGTH));
+    RewriteIni(plugin, {"changed", "changed", "changed"});
+    ExpectCases(plugin, {
+                            {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
+                            {kDayTime, "0001E240", Ok("1 d 10:17:36")},
+                            {kMinSec, "003C", Ok("01:00")},
+                        });
+  }
 }
 
 TEST(DurationTemplates, EmptyTemplateGivesEmptyTextAndIsReadAgainAtEachCall) {
