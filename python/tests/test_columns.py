@@ -21,13 +21,15 @@ from zqwformatting import CallFailed, FormattingError, Plugin, RefusedValue, Unk
 
 @pytest.fixture(params=["compiled", "pure"], scope="module")
 def loops(request: pytest.FixtureRequest) -> Iterator[Plugin]:
-    """The shipped plug-in with each of the package's loops."""
+    """The shipped plug-in with each of the package's loops; the variable is
+    set only while the Plugin is made, so no other fixture's is pure."""
     with pytest.MonkeyPatch.context() as patch:
         if request.param == "pure":
             patch.setenv(zqwformatting.PURE_PYTHON_VARIABLE, "1")
-        with Plugin() as plugin:
-            assert plugin.accelerated == (request.param == "compiled")
-            yield plugin
+        plugin = Plugin()
+    with plugin:
+        assert plugin.accelerated == (request.param == "compiled")
+        yield plugin
 
 
 def expected_of(plugin: Plugin, function_id: str, value: object) -> str | None:
@@ -185,6 +187,7 @@ MILLION = [f"{i % 0x10000:04X}" for i in range(1_000_000)]
 
 
 def test_a_million_values_on_one_to_four_threads_equal_format_many(plugin: Plugin) -> None:
+    assert plugin.accelerated
     many = list(plugin.format_many("API_XX_XX", MILLION))
     assert many[:3] == ["00.00", "00.01", "00.02"] and many[-1] == "66.63"
     for workers in (1, 2, 4, None):
