@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import Final
+from typing import Any, Final
 
 # What each Status and ErrorCode pair of a call means, as the C header states
 # it (a test holds this table against the header's).
@@ -62,22 +62,12 @@ class FormattingError(Exception):
     def __reduce__(self) -> tuple[object, ...]:
         # Whole across processes (multiprocessing, a Dask worker's error):
         # the default would call the class with the message alone.
-        return (
-            _rebuild,
-            (type(self), self.function_id, self.value, self.status, self.error_code, self.position, self.index),
-        )
+        arguments = (self.function_id, self.value, self.status, self.error_code)
+        return (_rebuild, (type(self), arguments, {"position": self.position, "index": self.index}))
 
 
-def _rebuild(
-    kind: type[FormattingError],
-    function_id: str | bytes,
-    value: str | bytes | None,
-    status: int,
-    error_code: int,
-    position: int | None,
-    index: object,
-) -> FormattingError:
-    return kind(function_id, value, status, error_code, position=position, index=index)
+def _rebuild(kind: type[FormattingError], arguments: tuple[Any, ...], keywords: dict[str, Any]) -> FormattingError:
+    return kind(*arguments, **keywords)
 
 
 class UnknownFunction(FormattingError, LookupError):

@@ -11,10 +11,6 @@ from ._texts import ANSWER, CLOSED, passable
 
 Fail = Callable[[int, object, int, int, int], BaseException]
 
-# What a value gave when it must raise instead.
-_FAILED = object()
-
-
 def call_once(function_call: Any, free_data: Any, function_id: bytes, data: bytes) -> tuple[int, int, bytes | None]:
     """One FunctionCall: its Status, its ErrorCode and a copy of its output,
     which goes back to the plug-in at once."""
@@ -52,23 +48,33 @@ class PureLoops:
     def close(self) -> None:
         self._closed = True
 
-    def _answer(self, function_id: bytes, data: bytes) -> tuple[int, int, bytes | None]:
-        return call_once(self._function_call, self._free_data, function_id, data)
-
-    def _result(
+    def _convert_one(
         self,
-        answer: tuple[int, int, bytes | None],
-        coerce: bool,
-        marker: object,
-        refusals: tuple[int, ...],
-        encoding: str | None,
+        position: int,
+        value: object,
+        job: tuple[bytes, bool, object, tuple[object, ...], tuple[int, ...], str | None, Fail],
+        counted: bool,
     ) -> object:
-        status, error_code, text = answer
+        """The result of one value; ``counted``: the call counts itself as a
+        call in progress."""
+        function_id, coerce, marker, missing, refusals, encoding, fail = job
+        kind, data = passable(value, missing)
+        if kind != ANSWER:
+            raise fail(position, value, kind, 0, 0)
+        if data is None:
+            return marker
+        if counted:
+            self._enter()
+        try:
+            status, error_code, text = call_once(self._function_call, self._free_data, function_id, data)
+        finally:
+            if counted:
+                self._leave()
         if status == 0 and text is not None:
             return text if encoding is None else text.decode(encoding)
         if coerce and status == 2 and error_code in refusals:
             return marker
-        return _FAILED
+        raise fail(position, value, ANSWER, status, error_code)
 
     def convert(
         self,
@@ -86,19 +92,9 @@ class PureLoops:
     ) -> None:
         if self._closed:
             raise fail(start, None, CLOSED, 0, 0)
+        job = (function_id, coerce, marker, missing, refusals, encoding, fail)
         for position in range(start, stop):
-            value = values[position]
-            kind, data = passable(value, missing)
-            if kind != ANSWER:
-                raise fail(position, value, kind, 0, 0)
-            if data is None:
-                results[position] = marker
-                continue
-            answer = self._answer(function_id, data)
-            result = self._result(answer, coerce, marker, refusals, encoding)
-            if result is _FAILED:
-                raise fail(position, value, ANSWER, answer[0], answer[1])
-            results[position] = result
+            results[position] = self._convert_one(position, values[position], job, counted=False)
 
     def many(
         self,
@@ -111,19 +107,6 @@ class PureLoops:
         encoding: str | None,
         fail: Fail,
     ) -> Iterator[object]:
+        job = (function_id, coerce, marker, missing, refusals, encoding, fail)
         for position, value in enumerate(values):
-            kind, data = passable(value, missing)
-            if kind != ANSWER:
-                raise fail(position, value, kind, 0, 0)
-            if data is None:
-                yield marker
-                continue
-            self._enter()
-            try:
-                answer = self._answer(function_id, data)
-            finally:
-                self._leave()
-            result = self._result(answer, coerce, marker, refusals, encoding)
-            if result is _FAILED:
-                raise fail(position, value, ANSWER, answer[0], answer[1])
-            yield result
+            yield self._convert_one(position, value, job, counted=True)
