@@ -99,10 +99,10 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
     *errorCode = ToHost(ErrorCode::kNullArgument);
     return ToHost(Status::kFailure);
   }
-  *errorCode = ToHost(ErrorCode::kPending);
+  *errorCode = ToHost(ErrorCode::kInternal);
   try {
     zqw::OutputText text;
-    ErrorCode error = ErrorCode::kPending;
+    ErrorCode error = ErrorCode::kInternal;
     const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
     // The host sees a buffer only with Status 0, and sees the ErrorCode of
     // the call only once that buffer exists. The text's own block becomes

@@ -32,8 +32,8 @@ class FillGate {
   void unlock() noexcept;
 
  private:
-  // 0, or the process whose thread has the turn: on POSIX its id, on
-  // Windows (which has no fork) any other value.
+  // 0, or who has the turn: on POSIX the fork generation of the process
+  // whose thread took it, on Windows (which has no fork) any other value.
   std::atomic<std::uint32_t> filler_{0};
 };
 

@@ -1,16 +1,19 @@
 // The module where there is no Windows: its path from the dynamic loader, and
-// what it does when the loader's constructors attach it to a process.
+// what it does when the loader attaches it to a process and detaches it.
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "module_file_name.h"
 #include "module_paths.h"
+#include "released_at_unload.h"
 
 namespace zqw::platform {
 namespace {
@@ -24,10 +27,22 @@ const char kModuleAnchor = 0;
 // could not be had.
 char folderAtLoad[PATH_MAX];
 
+// Whether the process has begun to exit, as the handler registered at load
+// notes it; and whether that handler could be registered at all.
+std::atomic<bool> processExiting{false};
+bool exitWatched = false;
+
+void NoteProcessExit() {
+  processExiting.store(true);
+}
+
 // The loader runs this when the library is loaded, after its static objects
 // are built and before the host can call it, and while the current folder
 // is still the one a relative library path was given against.
 [[gnu::constructor]] void AttachToProcess() {
+  // Tied to this library (a library's atexit is a __cxa_atexit with its own
+  // handle), so that dlclose removes it with the library.
+  exitWatched = std::atexit(NoteProcessExit) == 0;
   if (::getcwd(folderAtLoad, sizeof folderAtLoad) == nullptr) folderAtLoad[0] = '\0';
   try {
     ObtainModulePaths(&kModuleAnchor);
@@ -35,6 +50,18 @@ char folderAtLoad[PATH_MAX];
     // Out of memory at load: the first configuration read fills them instead,
     // from the loader's record and the folder taken above.
   }
+}
+
+// Runs from the library's .fini_array both when the host unloads it and when
+// the process exits, and tells the two apart by glibc's order. At exit, the
+// handler above runs among the exit handlers, before the loader's own runs
+// this; the host's other threads and its exit handlers registered before the
+// load may still call in afterwards, so nothing is released. At dlclose, this
+// runs before the library's handlers do (crtbegin's __cxa_finalize comes
+// last), and the host promises that no call runs: everything kept goes back.
+// Without the handler, exit cannot be told from unload: nothing is released.
+[[gnu::destructor]] void DetachFromProcess() {
+  if (exitWatched && !processExiting.load()) ReleaseEverythingKept();
 }
 
 }  // namespace

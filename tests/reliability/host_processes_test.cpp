@@ -143,8 +143,8 @@ TEST(HostThreadCancelled, InsideTheIniReadEndsAfterTheCallAndLeavesTheModuleWhol
 }
 
 // Children forked while a thread of the parent is inside the first read of
-// a value (the label alone, or the three duration templates together) can
-// each make that first read themselves.
+// a value (the label, or a duration template) can each make that first read
+// themselves.
 TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
   struct HeldRead {
     std::string_view id;
@@ -215,9 +215,8 @@ TEST(TransientIniFailure, AnIoErrorAtOpenIsNotKept) {
   }
 }
 
-// The duration calls read their three templates together: an I/O error in
-// that read fails only the calls that need a template, and keeps none of
-// them.
+// An I/O error in the read of a duration template fails only the calls that
+// need that template, and is not kept.
 TEST(TransientIniFailure, AnIoErrorInTheReadIsNotKept) {
   const StagedPlugin plugin(Ini("Date invalide"));
   faults::WatchFile(plugin.iniPath());
@@ -229,26 +228,24 @@ TEST(TransientIniFailure, AnIoErrorInTheReadIsNotKept) {
   EXPECT_EQ(plugin.Call(kElapsedTimeId, "01000A0001E240"), Ok("Undefined label"));
 }
 
-// The first duration call reads its three templates in one pass over the
-// file: one open, and each byte read once, though two of the three sections
-// are missing (each of which, read alone, takes a scan of the whole file).
-TEST(DurationTemplates, TheFirstCallReadsTheIniOnceForAllThree) {
-  const std::string comments(1 << 20, ';');
-  const StagedPlugin plugin(comments + "\n" + Ini("Date invalide"));
+// The first duration call reads each of the three templates once, and no
+// later call reads a kept one again.
+TEST(DurationTemplates, TheFirstCallReadsEachOnceAndLaterCallsNone) {
+  const StagedPlugin plugin(Ini("Date invalide"));
   faults::WatchFile(plugin.iniPath());
   EXPECT_EQ(plugin.Call(kMinSecId, "0077"), Ok("01:59"));
-  EXPECT_EQ(faults::Opens(), 1u);
-  EXPECT_EQ(faults::BytesRead(), std::filesystem::file_size(plugin.iniPath()));
+  EXPECT_EQ(faults::Opens(), 3u);
 
   EXPECT_EQ(plugin.Call(kElapsedTimeId, "01000A0001E240"), Ok("Undefined label"));
   EXPECT_EQ(plugin.Call(kDayTimeId, "0001E240"), Ok("Undefined label"));
-  EXPECT_EQ(faults::Opens(), 1u) << "a kept template was read again";
+  EXPECT_EQ(plugin.Call(kMinSecId, "0077"), Ok("01:59"));
+  EXPECT_EQ(faults::Opens(), 3u) << "a kept template was read again";
 }
 
 // While one thread's first duration call is held in its read, the first
 // duration calls of other threads wait for its outcome rather than read the
 // templates again.
-TEST(DurationTemplates, ThreadsThatAskAtOnceReadThemOnce) {
+TEST(DurationTemplates, ThreadsThatAskAtOnceReadEachOnce) {
   const StagedPlugin plugin(Ini("Date invalide"));
   auto reader = StartHeldLabelRead(plugin, kMinSecId, "0077");
   std::vector<std::future<CallResult>> others;
@@ -266,7 +263,7 @@ TEST(DurationTemplates, ThreadsThatAskAtOnceReadThemOnce) {
               thread % 2 == 0 ? Ok("01:59") : Ok("Undefined label"))
         << "thread " << thread;
   }
-  EXPECT_EQ(faults::Opens(), 1u) << "the threads that waited read the templates again";
+  EXPECT_EQ(faults::Opens(), 3u) << "the threads that waited read a template again";
 }
 
 // A label configured empty in a large file is read once while the file stays
