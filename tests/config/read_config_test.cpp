@@ -68,6 +68,23 @@ TEST_F(ReadProfileValueTest, ReturnsValuesCutByTheEndOfAReadBlockWhole) {
   }
 }
 
+// Lines whose start spells the key, but whose name is another, cut by the
+// end of a read block at each of their bytes: none is taken for the key.
+TEST_F(ReadProfileValueTest, PassesOverLinesThatLookLikeTheKeyAcrossABlockEnd) {
+  constexpr std::size_t kBlock = platform::kIniReadBlockSize;
+  const std::string head = "[CONFIGURATION]\n";
+  for (const std::string lookalike :
+       {"Date.Error=Label=x", "Date.ErrorLabelX=y", "Date.ErrorLabel x=z", " Date.Error Label=w"}) {
+    for (std::size_t cut = 0; cut <= lookalike.size(); ++cut) {
+      const std::string filler = ";" + std::string(kBlock - head.size() - cut - 2, 'c') + "\n";
+      const std::string path = WriteIni(head + filler + lookalike + "\nDate.ErrorLabel=right\n");
+      EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
+                "right")
+          << lookalike << ", cut after " << cut << " bytes";
+    }
+  }
+}
+
 TEST_F(ReadProfileValueTest, GivesTheDefaultWhenNothingIsFound) {
   const std::string path = WriteIni("[CONFIGURATION]\nDate.ErrorLabel=Date invalide\n");
   EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),
