@@ -76,8 +76,11 @@ TEST_F(ReadProfileValueTest, PassesOverLinesThatLookLikeTheKeyAcrossABlockEnd) {
   for (const std::string lookalike :
        {"Date.Error=Label=x", "Date.ErrorLabelX=y", "Date.ErrorLabel x=z", " Date.Error Label=w"}) {
     for (std::size_t cut = 0; cut <= lookalike.size(); ++cut) {
-      const std::string filler = ";" + std::string(kBlock - head.size() - cut - 2, 'c') + "\n";
-      const std::string path = WriteIni(head + filler + lookalike + "\nDate.ErrorLabel=right\n");
+      // A comment line up to where `cut` bytes of the look-alike end the block.
+      std::string file = head;
+      file.append(kBlock - head.size() - cut - 1, ';').append("\n");
+      file.append(lookalike).append("\nDate.ErrorLabel=right\n");
+      const std::string path = WriteIni(file);
       EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
                 "right")
           << lookalike << ", cut after " << cut << " bytes";

@@ -3,6 +3,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
+
 #include "process_holdings.h"
 
 namespace zqw::test {
@@ -29,10 +32,17 @@ unsigned long NextFileDescriptor() {
   return static_cast<unsigned long>(descriptor);
 }
 
+std::size_t Mappings() {
+  std::ifstream maps("/proc/self/maps");
+  std::size_t count = 0;
+  for (std::string line; std::getline(maps, line);) ++count;
+  return count;
+}
+
 }  // namespace
 
 ProcessHoldings ProbeProcessHoldings() {
-  return {NextThreadKey(), HeapBytesInUse(), NextFileDescriptor()};
+  return {NextThreadKey(), HeapBytesInUse(), NextFileDescriptor(), Mappings()};
 }
 
 }  // namespace zqw::test
