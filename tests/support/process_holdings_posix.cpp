@@ -32,11 +32,17 @@ unsigned long NextFileDescriptor() {
   return static_cast<unsigned long>(descriptor);
 }
 
+// Under a sanitizer, whose allocator maps regions of its own as it sees fit
+// (and whose heap the C library's figures do not see): 0.
 std::size_t Mappings() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return 0;
+#else
   std::ifstream maps("/proc/self/maps");
   std::size_t count = 0;
   for (std::string line; std::getline(maps, line);) ++count;
   return count;
+#endif
 }
 
 }  // namespace
