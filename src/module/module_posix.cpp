@@ -1,12 +1,12 @@
 // The module where there is no Windows: its path from the dynamic loader, and
 // what it does when the loader attaches it to a process and detaches it.
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +14,10 @@
 #include "module_file_name.h"
 #include "module_paths.h"
 #include "released_at_unload.h"
+
+// This library's own handle, which the C++ run-time ties its exit handlers
+// to (crtbegin defines it in every shared object).
+extern "C" void* __dso_handle;
 
 namespace zqw::platform {
 namespace {
@@ -32,7 +36,7 @@ char folderAtLoad[PATH_MAX];
 std::atomic<bool> processExiting{false};
 bool exitWatched = false;
 
-void NoteProcessExit() {
+void NoteProcessExit(void*) {
   processExiting.store(true);
 }
 
@@ -40,9 +44,10 @@ void NoteProcessExit() {
 // are built and before the host can call it, and while the current folder
 // is still the one a relative library path was given against.
 [[gnu::constructor]] void AttachToProcess() {
-  // Tied to this library (a library's atexit is a __cxa_atexit with its own
-  // handle), so that dlclose removes it with the library.
-  exitWatched = std::atexit(NoteProcessExit) == 0;
+  // Tied to this library by its handle, so that dlclose removes it with the
+  // library. Not atexit, which the thread sanitizer's run-time registers
+  // for the whole process, to be called after the library is gone.
+  exitWatched = abi::__cxa_atexit(NoteProcessExit, nullptr, &__dso_handle) == 0;
   if (::getcwd(folderAtLoad, sizeof folderAtLoad) == nullptr) folderAtLoad[0] = '\0';
   try {
     ObtainModulePaths(&kModuleAnchor);

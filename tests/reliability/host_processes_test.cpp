@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -216,13 +217,16 @@ int ExitCodeOf(pid_t child) {
   return end.Succeeded() ? 0 : end.exited ? end.exitCode : 1;
 }
 
-void SkipWhereTheKernelRefuses(const ChildEnd& end) {
+// Why the test cannot be made, if the child said the kernel refused it.
+std::optional<std::string> RefusedByTheKernel(const ChildEnd& end) {
   if (end.exited && end.exitCode == kNoPidNamespace) {
-    GTEST_SKIP() << "no pid namespace: unshare(CLONE_NEWUSER | CLONE_NEWPID) was refused";
+    return "no pid namespace: unshare(CLONE_NEWUSER | CLONE_NEWPID) was refused (as it is to a "
+           "process with several threads, under the thread sanitizer)";
   }
   if (end.exited && end.exitCode == kNoPidChoice) {
-    GTEST_SKIP() << "the next process id cannot be chosen (/proc/sys/kernel/ns_last_pid)";
+    return "the next process id cannot be chosen (/proc/sys/kernel/ns_last_pid)";
   }
+  return std::nullopt;
 }
 
 // A process A forks B while a thread of A is inside the first read of the
@@ -257,7 +261,7 @@ TEST(HostForks, AChildHandedTheIdOfAGoneFillerReadsTheValueItself) {
     }
     return ExitCodeOf(forker);
   });
-  SkipWhereTheKernelRefuses(end);
+  if (const std::optional<std::string> refused = RefusedByTheKernel(end)) GTEST_SKIP() << *refused;
   EXPECT_TRUE(end.Succeeded()) << end;
 }
 
@@ -274,7 +278,7 @@ TEST(HostAsProcessOne, FillsAndReadsAgainAtEveryCall) {
     }
     return 0;
   });
-  SkipWhereTheKernelRefuses(end);
+  if (const std::optional<std::string> refused = RefusedByTheKernel(end)) GTEST_SKIP() << *refused;
   EXPECT_TRUE(end.Succeeded()) << end;
 }
 
