@@ -2,10 +2,10 @@
 
 // The workload on which the plug-in is measured, shared by the benchmark
 // suite and the host of the instruction counts so that both measure the same
-// calls: one well-formed input per function (a group of its own each), one
-// wrong-length input per function that has a length rule (API2_FORMAT1 takes
-// any input) and one identifier that is not registered, with the benchmark
-// INI beside the library so that the duration functions fill real templates.
+// calls: from tests/catalogue/functions.tsv, the converted input of every
+// function (a group of its own each) and every refused input; and one
+// identifier that is not registered. The benchmark INI lies beside the
+// library so that the duration functions fill real templates.
 
 #include <cstdint>
 #include <optional>

@@ -34,22 +34,25 @@ function(zqw_statically_linked_files map out)
 endfunction()
 
 # zqw_debian_package_of(file out): the binary package that installed `file`
-# (without its ":arch"), through dpkg-query. Stops with an error if none did:
-# a file whose terms cannot be found must not ship unnoticed.
+# (without its ":arch"), through dpkg-query (DPKG_QUERY, if set, names it), or
+# empty where no package owns it or dpkg-query is absent: the caller decides
+# whether that may pass.
 function(zqw_debian_package_of file out)
+  if(NOT DPKG_QUERY)
+    set(DPKG_QUERY dpkg-query)
+  endif()
   # /usr-merged systems list some files under /lib rather than /usr/lib.
   set(candidates "${file}")
   if(file MATCHES "^/usr(/.*)$")
     list(APPEND candidates "${CMAKE_MATCH_1}")
   endif()
   foreach(candidate IN LISTS candidates)
-    execute_process(COMMAND dpkg-query -S "${candidate}" OUTPUT_VARIABLE owners
+    execute_process(COMMAND ${DPKG_QUERY} -S "${candidate}" OUTPUT_VARIABLE owners
                     ERROR_QUIET RESULT_VARIABLE failed)
     if(NOT failed AND owners MATCHES "^([^:, ]+)")
       set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
       return()
     endif()
   endforeach()
-  message(FATAL_ERROR "No Debian package owns ${file}, which a shipped file links; "
-                      "its terms cannot be stated")
+  set(${out} "" PARENT_SCOPE)
 endfunction()

@@ -5,7 +5,8 @@
 #   needed (`--component runtime` etc.):
 #     runtime      lib/ZQWFormattingAPI/: the plug-in and the example INI
 #                  beside it, where the plug-in reads it;
-#                  share/doc/ZQWFormattingAPI/: the README and the notices
+#                  share/doc/ZQWFormattingAPI/: the manual, the changelog
+#                  and the notices
 #     development  include/ZQWFormattingAPI.h, the CMake package in
 #                  lib/cmake/ZQWFormattingAPI/ (which needs runtime) and, on
 #                  Windows, the DLL's import library in lib/
@@ -14,7 +15,7 @@
 # - the release bundle, `cpack --config build/<preset>/CPackConfig.cmake -B out`:
 #   flat, as a host deploys it: the plug-in, zqwfmt and the INI side by side
 #   (the plug-in reads the INI beside itself, zqwfmt loads the plug-in beside
-#   itself), the README and the notices, the header under include/, the
+#   itself), the manual, the changelog and the notices, the header under include/, the
 #   CMake package under lib/cmake/ (and the import library in lib/ on
 #   Windows), zqwfmt's manual page and completion under share/. Its files come
 #   from the `bundle` component, which a plain `cmake --install` leaves out.
@@ -22,7 +23,7 @@
 # subdirectories whose install rules use its folders.
 set(ZQW_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 set(ZQW_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
-set(ZQW_USER_FILES ${PROJECT_SOURCE_DIR}/README.md ${ZQW_NOTICES})
+set(ZQW_USER_FILES ${PROJECT_SOURCE_DIR}/MANUAL.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${ZQW_NOTICES})
 
 # The DLL's import library (made by the link from ZQWFormattingAPI.def, so it
 # names the DLL's exports) is for hosts that link the header's declarations

@@ -19,18 +19,23 @@ sample() {
 }
 
 sample --list
-sample API2_FORMAT1 abc 0C0B0F
-sample API_DATE_from_JJMMAA_UNM 0C0B0F 200C0F
-sample API_DATE_from_JJMMAA_BCD 050312
-sample API_DATE_from_AAMMJJ_BCD 120305
-sample API_DATE_from_AAAAMMJJ_BCD 20120305
-sample API_DATE_from_AAJJJJJJ_ASCII 32303435 39333635
-sample API_TEMPS_ECOULE_7OCTETS 01000A0001E240 FFFFFFFFFFFFFF
-sample API_TEMPS_JJHHMMSS_4OCTETS 0001E240
-sample API_MIN_SEC_2OCTETS 0E10 FFFF
-sample API_XX_XX 0A0B FF64
-sample API_CD_XXXX 01020304 00000102
-sample API_CODE_INJECTEUR 0102030A1F
+# Every function on the converted input of the table of functions, which
+# also says what it must give.
+while IFS=$'\t' read -r id _ _ converted expected _; do
+  [ "$id" = identifier ] && continue
+  echo "\$ zqwfmt $id $converted"
+  output=$(build/sample/zqwfmt "$id" "$converted")
+  echo "$output"
+  if [ "$output" != "$expected" ]; then
+    echo "run-sample: $id gave \"$output\", tests/catalogue/functions.tsv says \"$expected\"" >&2
+    exit 1
+  fi
+done < <(grep -v '^#' tests/catalogue/functions.tsv)
+# What the example INI changes: the date error label, and templates filled
+# with the largest values.
+sample API_DATE_from_JJMMAA_UNM 200C0F
+sample API_TEMPS_ECOULE_7OCTETS FFFFFFFFFFFFFF
+sample API_MIN_SEC_2OCTETS FFFF
 printf '0A0B\r\n0102\r\n' >build/sample/values.log
 echo "\$ zqwfmt API_XX_XX - <values.log"
 build/sample/zqwfmt API_XX_XX - <build/sample/values.log

@@ -3,12 +3,27 @@ refusal as its exception with the plug-in's codes."""
 
 from __future__ import annotations
 
+from pathlib import Path
+
 import pytest
 
 from zqwformatting import FormattingError, Plugin, RefusedValue, UnknownFunction
 
+# The table of every function of the plug-in, in the plug-in's order, with a
+# converted input, its output beside the example INI and a refused input.
+CATALOGUE = Path(__file__).resolve().parents[2] / "tests" / "catalogue" / "functions.tsv"
+
+
+def read_catalogue() -> list[dict[str, str]]:
+    lines = [line for line in CATALOGUE.read_text().splitlines() if line and line[0] != "#"]
+    head = lines[0].split("\t")
+    return [dict(zip(head, line.split("\t"))) for line in lines[1:]]
+
+
+FUNCTIONS = read_catalogue()
+
 # The example INI's date label and templates give these outputs.
-CONVERTED = [
+CONVERTED = [(row["identifier"], row["converted"], row["output"]) for row in FUNCTIONS] + [
     ("API2_FORMAT1", "abc", "'abc'"),
     ("API2_FORMAT1", "", "''"),
     ("API2_FORMAT1", "a'b", "'a'b'"),
@@ -43,6 +58,10 @@ CONVERTED = [
 
 REFUSED_LENGTH, UNREADABLE = -3, -4
 REFUSED = [
+    (row["identifier"], row["refused"], int(row["error"]))
+    for row in FUNCTIONS
+    if row["refused"] != "-"
+] + [
     ("API_DATE_from_JJMMAA_UNM", "0C0B0", REFUSED_LENGTH),
     ("API_DATE_from_JJMMAA_UNM", "1G0B0F", UNREADABLE),
     ("API_DATE_from_JJMMAA_BCD", "0A0312", UNREADABLE),
@@ -68,20 +87,7 @@ MEANING_WORDS = {REFUSED_LENGTH: "length", UNREADABLE: "cannot be read"}
 
 
 def test_functions_are_listed_in_the_plugins_order(plugin: Plugin) -> None:
-    assert plugin.functions() == [
-        "API2_FORMAT1",
-        "API_CD_XXXX",
-        "API_CODE_INJECTEUR",
-        "API_DATE_from_AAAAMMJJ_BCD",
-        "API_DATE_from_AAJJJJJJ_ASCII",
-        "API_DATE_from_AAMMJJ_BCD",
-        "API_DATE_from_JJMMAA_BCD",
-        "API_DATE_from_JJMMAA_UNM",
-        "API_MIN_SEC_2OCTETS",
-        "API_TEMPS_ECOULE_7OCTETS",
-        "API_TEMPS_JJHHMMSS_4OCTETS",
-        "API_XX_XX",
-    ]
+    assert plugin.functions() == [row["identifier"] for row in FUNCTIONS], f"against {CATALOGUE}"
 
 
 @pytest.mark.parametrize(("function_id", "value", "expected"), CONVERTED)
@@ -91,11 +97,11 @@ def test_converts(plugin: Plugin, function_id: str, value: str, expected: str) -
     assert plugin.format(function_id.encode(), value.encode(), raw=True) == expected.encode()
 
 
-def test_every_function_has_cases() -> None:
+def test_every_function_has_cases(plugin: Plugin) -> None:
     listed = {function_id for function_id, _, _ in CONVERTED}
     refused = {function_id for function_id, _, _ in REFUSED}
-    assert listed == refused | {"API2_FORMAT1"}
-    assert len(listed) == 12
+    assert listed == set(plugin.functions())
+    assert refused == listed - {"API2_FORMAT1"}
 
 
 @pytest.mark.parametrize(("function_id", "value", "error_code"), REFUSED)

@@ -30,23 +30,9 @@ namespace registry_detail {
 
 // Every function with its handler, listed as the functions were added.
 //
-// A new function is registered here, with its handler in the folder of its
-// family (src/formatters/...) and its tests beside that family's tests
-// (tests/formatters/...). The catalogue is also written out, as hosts see it,
-// in these lists, which a new function must join:
-//   - tests/support/listed_identifiers.h, the listed order, and the count of
-//     GetNbFunction in tests/api/exports_test.cpp and
-//     tests/reliability/allocation_failure_test.cpp;
-//   - tests/api/exports_test.cpp, the functions of one length and their
-//     lengths (kFixedLengths), when it has one;
-//   - tests/reliability/catalogue_calls.cpp, the calls made at once by many
-//     threads and with each allocation failing;
-//   - tests/tools/zqwfmt_end_to_end.cmake, the output of zqwfmt --list;
-//   - bench/workload.cpp, the workload of the benchmarks and the instruction
-//     counts (a well-formed call and, with a length rule, a refused one);
-//   - fuzz/corpus/zqw_fuzz_function_call/, a few seed inputs named after it;
-//   - README.md, the count and the table of functions, and the figures of
-//     docs/performance.md, measured again.
+// A new function also needs its handler and tests in its family's folders, a
+// row in tests/catalogue/functions.tsv, which every list of the functions
+// outside src/ reads, and a row in the manual: docs/design.md lists the steps.
 inline constexpr std::array kRegistrationTable{
     FunctionEntry{"API2_FORMAT1", HandleQuoted},
     FunctionEntry{"API_XX_XX", HandleHexPair},

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "function_catalogue.h"
 #include "plugin_library.h"
 #include "support/block_size.h"
 #include "support/guarded_page.h"
-#include "support/listed_identifiers.h"
 #include "support/staged_plugin.h"
 
 namespace zqw::test {
@@ -40,12 +40,6 @@ class Exports : public ::testing::Test {
 };
 
 host::PluginLibrary* Exports::library_ = nullptr;
-
-TEST_F(Exports, ListHoldsTheTwelveFunctionsInByteOrder) {
-  const std::vector<std::string> expected(kListedIdentifiers.begin(), kListedIdentifiers.end());
-  EXPECT_EQ(api().getNbFunction(), 12);
-  EXPECT_EQ(ListIdentifiers(), expected);
-}
 
 TEST_F(Exports, EachListIsAFreshCopy) {
   char** first = nullptr;
@@ -88,7 +82,9 @@ TEST_F(Exports, FreeArrayReleasesTheFirstCountEntriesAndClearsTheList) {
   // allocated and as they were (read here: had they been released, the
   // sanitizers would see it, and the allocator would have written over
   // them), until FreeData releases them one by one.
-  const std::int32_t listed = api().getNbFunction();
+  const std::vector<std::string> identifiers = ListIdentifiers();
+  const auto listed = static_cast<std::int32_t>(identifiers.size());
+  ASSERT_EQ(listed, api().getNbFunction());
   for (const std::int32_t count : {listed, 1000, listed - 1, 1, 0, -1}) {
     char** list = nullptr;
     std::int32_t received = 0;
@@ -100,7 +96,7 @@ TEST_F(Exports, FreeArrayReleasesTheFirstCountEntriesAndClearsTheList) {
     EXPECT_EQ(list, nullptr) << "count " << count;
     for (std::int32_t i = std::max(count, 0); i < listed; ++i) {
       const auto entry = static_cast<std::size_t>(i);
-      EXPECT_STREQ(entries[entry], kListedIdentifiers[entry].data()) << "count " << count;
+      EXPECT_EQ(entries[entry], identifiers[entry]) << "count " << count;
       api().freeData(&entries[entry]);
     }
   }
@@ -253,22 +249,18 @@ struct FixedLength {
   const char* id;
   std::size_t length;
 };
-constexpr FixedLength kFixedLengths[] = {
-    {"API_XX_XX", 4},
-    {"API_CD_XXXX", 8},
-    {"API_DATE_from_JJMMAA_UNM", 6},
-    {"API_DATE_from_JJMMAA_BCD", 6},
-    {"API_DATE_from_AAMMJJ_BCD", 6},
-    {"API_DATE_from_AAAAMMJJ_BCD", 8},
-    {"API_DATE_from_AAJJJJJJ_ASCII", 8},
-    {"API_TEMPS_ECOULE_7OCTETS", 14},
-    {"API_TEMPS_JJHHMMSS_4OCTETS", 8},
-    {"API_MIN_SEC_2OCTETS", 4},
-};
+std::vector<FixedLength> FixedLengths() {
+  std::vector<FixedLength> functions;
+  for (const catalogue::Function& function : catalogue::kFunctions) {
+    if (const auto length = function.FixedLength())
+      functions.push_back({function.id.data(), *length});
+  }
+  return functions;
+}
 
 TEST_F(Exports, AMebibyteInputToAFunctionOfOneLengthIsRefusedForItsLength) {
   const std::string input(std::size_t{1} << 20, '0');
-  for (const FixedLength& function : kFixedLengths) {
+  for (const FixedLength& function : FixedLengths()) {
     EXPECT_EQ(CallThrough(api(), function.id, input), Refused(ZQW_ERROR_BAD_LENGTH)) << function.id;
   }
 }
@@ -280,7 +272,7 @@ TEST_F(Exports, AFunctionOfOneLengthReadsAtMostOneCharacterPastIt) {
   // function that reads past the ones it is given makes the process fault.
   const GuardedPage page;
   std::memset(page.begin(), '0', static_cast<std::size_t>(page.end() - page.begin()));
-  for (const FixedLength& function : kFixedLengths) {
+  for (const FixedLength& function : FixedLengths()) {
     char* output = nullptr;
     std::int32_t error = 12345;
     EXPECT_EQ(api().functionCall(function.id, page.end() - (function.length + 1), &output, &error),

@@ -1,5 +1,5 @@
 # Checks that the built ELF files need no newer glibc and libstdc++ than the
-# oldest platform the README names, through the symbol versions they import
+# oldest platform the manual names, through the symbol versions they import
 # (objdump -T), and prints the newest of each:
 #   cmake -DOBJDUMP=... -DFILES=a,b -DNEWEST=GLIBC_2.34,GLIBCXX_3.4.26,...
 #         -P check_symbol_versions.cmake

@@ -16,7 +16,8 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 set(plugin_dir "${LIBDIR}/ZQWFormattingAPI")
 set(doc_dir "${DATAROOTDIR}/doc/ZQWFormattingAPI")
 set(runtime "${plugin_dir}/${LIBRARY}" "${plugin_dir}/ZQWFormattingAPI.ini"
-            "${doc_dir}/README.md" "${doc_dir}/THIRD-PARTY-NOTICES.txt")
+            "${doc_dir}/MANUAL.md" "${doc_dir}/CHANGELOG.md"
+            "${doc_dir}/THIRD-PARTY-NOTICES.txt")
 set(development "${INCLUDEDIR}/ZQWFormattingAPI.h"
                 "${LIBDIR}/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfig.cmake"
                 "${LIBDIR}/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake"

@@ -2,14 +2,16 @@
 # holds exactly the bundle's files with the executables stripped and their
 # symbols and source lines in the debug archive beside it, the notices of
 # everything their links took from the run-times, a checksum file beside each
-# archive and the commit's time on every entry, and runs the unpacked zqwfmt
-# from another folder: it must load the plug-in beside itself, which must read
-# the example INI beside itself. Called by CTest with
+# archive and the commit's time on every entry, that the manual names no file
+# the bundle lacks, and runs the unpacked zqwfmt from another folder: it must
+# load the plug-in beside itself, which must read the example INI beside
+# itself. Called by CTest with
 # -DCPACK=<cpack> -DBUILD_DIR, -DWORK_DIR, -DSOURCE_DIR, -DARCHIVE (the
 # archive's file name), -DLIBRARY and -DZQWFMT (file names), -DIMPORT_LIBRARY
 # (the import library's place in a Windows bundle; empty elsewhere),
 # -DMANUAL_PAGE and -DCOMPLETION (paths in the bundle; COMPLETION empty where
-# there is none), -DOBJDUMP, -DNM and -DADDR2LINE (the target's binutils),
+# there is none), -DOTHER_TARGETS_FILES (paths, separated by commas, that only
+# the bundles of other targets hold, which the manual names for them), -DOBJDUMP, -DNM and -DADDR2LINE (the target's binutils),
 # -DMAPS ("<file>=<link map>" pairs of the shipped files, separated by
 # commas), -DREQUIRED ("<file>=<archive or object>" pairs, some of what each
 # file must be seen to link) and -DEMULATOR (runner, if any).
@@ -42,7 +44,8 @@ set(bundle "${unpacked}/${top}")
 
 file(GLOB_RECURSE files RELATIVE "${bundle}" "${bundle}/*")
 list(SORT files)
-set(expected "${LIBRARY}" "${ZQWFMT}" README.md THIRD-PARTY-NOTICES.txt ZQWFormattingAPI.ini
+set(expected "${LIBRARY}" "${ZQWFMT}" MANUAL.md CHANGELOG.md THIRD-PARTY-NOTICES.txt
+             ZQWFormattingAPI.ini
              include/ZQWFormattingAPI.h
              lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfig.cmake
              lib/cmake/ZQWFormattingAPI/ZQWFormattingAPIConfigVersion.cmake ${IMPORT_LIBRARY}
@@ -50,6 +53,64 @@ set(expected "${LIBRARY}" "${ZQWFMT}" README.md THIRD-PARTY-NOTICES.txt ZQWForma
 list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "${ARCHIVE} holds\n  ${files}\nnot\n  ${expected}")
+endif()
+
+# The manual is read from the bundle alone: every relative link and every path
+# it names in code (a name with a folder) lies in this bundle, or in the bundle
+# of another target where the manual says so; and no path into the repository's
+# docs/, scripts/ or build/ folders, code blocks included.
+file(READ "${bundle}/MANUAL.md" manual)
+string(REPLACE "," ";" OTHER_TARGETS_FILES "${OTHER_TARGETS_FILES}")
+set(dead "")
+string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${manual}")
+foreach(link IN LISTS links)
+  string(REGEX REPLACE "^\\]\\(([^)#]*).*$" "\\1" target "${link}")
+  if(NOT target STREQUAL "" AND NOT target MATCHES "^[a-z]+:" AND NOT EXISTS "${bundle}/${target}")
+    list(APPEND dead "link ${target}")
+  endif()
+endforeach()
+# The prose: the manual without its code blocks, whose paths are a host's own.
+set(prose "")
+string(REGEX REPLACE "\n +```" "\n```" rest "${manual}")
+while(TRUE)
+  string(FIND "${rest}" "\n```" fence)
+  if(fence EQUAL -1)
+    string(APPEND prose "${rest}")
+    break()
+  endif()
+  string(SUBSTRING "${rest}" 0 ${fence} before)
+  string(APPEND prose "${before}\n")
+  math(EXPR after "${fence} + 4")
+  string(SUBSTRING "${rest}" ${after} -1 rest)
+  string(FIND "${rest}" "\n```" fence)
+  if(fence EQUAL -1)
+    list(APPEND dead "a code block without its closing fence")
+    break()
+  endif()
+  math(EXPR after "${fence} + 4")
+  string(SUBSTRING "${rest}" ${after} -1 rest)
+endwhile()
+string(REGEX MATCHALL "`[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)*/[A-Za-z0-9_.-]*`" paths "${prose}")
+foreach(path IN LISTS paths)
+  string(REGEX REPLACE "^`(.*[^/])/?`$" "\\1" path "${path}")
+  set(elsewhere FALSE)
+  foreach(other IN LISTS OTHER_TARGETS_FILES)
+    string(FIND "${other}/" "${path}/" at)
+    if(at EQUAL 0)
+      set(elsewhere TRUE)
+    endif()
+  endforeach()
+  if(NOT EXISTS "${bundle}/${path}" AND NOT elsewhere)
+    list(APPEND dead "path ${path}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "(^|[^A-Za-z0-9_./-])(docs|scripts|build)/[^ `)\n]*" repository "${manual}")
+foreach(path IN LISTS repository)
+  list(APPEND dead "repository path ${path}")
+endforeach()
+if(dead)
+  list(JOIN dead "\n  " dead)
+  message(FATAL_ERROR "MANUAL.md of ${ARCHIVE} names what the bundle lacks:\n  ${dead}")
 endif()
 
 foreach(executable IN ITEMS "${LIBRARY}" "${ZQWFMT}")
@@ -96,6 +157,9 @@ foreach(pair IN LISTS MAPS)
   set(names "")
   foreach(file IN LISTS linked)
     zqw_debian_package_of("${file}" package)
+    if(NOT package)
+      message(FATAL_ERROR "No Debian package owns ${file}, which ${shipped} links")
+    endif()
     get_filename_component(name "${file}" NAME)
     list(APPEND names "${name}")
     # The line of the package under the file, which names what was taken.

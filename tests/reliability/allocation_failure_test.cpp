@@ -18,6 +18,7 @@
 
 #include "allocation_probe.h"
 #include "catalogue_calls.h"
+#include "function_catalogue.h"
 #include "host_guards.h"
 #include "plugin_library.h"
 #include "support/staged_plugin.h"
@@ -222,7 +223,7 @@ TEST(AllocationFailureOfTheList, ReleasingAndCountingAllocateNothing) {
     allocations = probe.allocations();
     live = probe.live();
   }
-  EXPECT_EQ(functions, 12);
+  EXPECT_EQ(functions, static_cast<std::int32_t>(catalogue::kFunctions.size()));
   EXPECT_EQ(allocations, 0u);
   // The texts come from the C library's malloc, the list's array from
   // operator new[]: under a sanitizer the probe sees only the array.

@@ -138,7 +138,7 @@ TEST(GiganticIniFile, AFiftyMegabyteValueIsReadWhole) {
   EXPECT_EQ(plugin.Call(kMinSecId, kMinSec), Ok("01:59"));
 }
 
-// Prints how long the first calls took, for the README's figures.
+// Prints how long the first calls took, for the figures of docs/performance.md.
 void ExpectDefaultsTimed(const char* what, const StagedPlugin& plugin) {
   const auto start = std::chrono::steady_clock::now();
   ExpectDefaults(plugin.api());

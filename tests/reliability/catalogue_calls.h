@@ -29,14 +29,15 @@ struct CatalogueCall {
   CallResult expected;
 };
 
-// Every function of the catalogue on its main paths: results, labels and
-// templates, refusals. The rows take turns between date, duration and code
-// functions, so that callers starting at neighbouring rows make different
-// kinds of first call.
+// Every function of tests/catalogue/functions.tsv on its main paths:
+// results, labels and templates, refusals. The rows take turns between the
+// families of functions, so that callers starting at neighbouring rows make
+// different kinds of first call.
 std::span<const CatalogueCall> ConfiguredCalls();
 
 // Fetches the identifier list and gives it back: empty if GetNbFunction and
-// GetFunctionIDList gave the catalogue, otherwise what they gave instead.
+// GetFunctionIDList gave the table's functions, otherwise what they gave
+// instead.
 std::string CheckIdentifierList(const host::PluginApi& api);
 
 }  // namespace zqw::test

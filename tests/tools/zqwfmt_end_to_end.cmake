@@ -1,7 +1,8 @@
 # Runs the built zqwfmt as a user or a test bench does and checks its standard
 # output, standard error and exit status. Called by CTest with
 # -DZQWFMT=<executable in the build's bin folder>, -DWORK_DIR=<a folder without
-# the plug-in>, -DEMULATOR=<runner, if any> and -DWINDOWS=<ON for zqwfmt.exe>.
+# the plug-in>, -DEMULATOR=<runner, if any>, -DWINDOWS=<ON for zqwfmt.exe> and
+# -DCATALOGUE=<the CMake reader of the table of functions>.
 
 # expect_zqwfmt(ARGS... [STDIN text | STDIN_FILE file] STATUS n [STDOUT text | STDOUT_FILE file]
 #               [STDERR regex] [IN folder])
@@ -64,19 +65,26 @@ expect_zqwfmt(ARGS API2_FORMAT1 abc "a b" STATUS 0 STDOUT "'abc'\n'a b'\n" STDER
 expect_zqwfmt(ARGS API2_FORMAT1 - STDIN "" STATUS 0 STDOUT "")
 expect_zqwfmt(ARGS NO_SUCH_ID abc STATUS 2 STDOUT ""
               STDERR "^zqwfmt: unknown function \"NO_SUCH_ID\"; zqwfmt --list gives them all\n$")
-expect_zqwfmt(ARGS --list STATUS 0 STDOUT "API2_FORMAT1
-API_CD_XXXX
-API_CODE_INJECTEUR
-API_DATE_from_AAAAMMJJ_BCD
-API_DATE_from_AAJJJJJJ_ASCII
-API_DATE_from_AAMMJJ_BCD
-API_DATE_from_JJMMAA_BCD
-API_DATE_from_JJMMAA_UNM
-API_MIN_SEC_2OCTETS
-API_TEMPS_ECOULE_7OCTETS
-API_TEMPS_JJHHMMSS_4OCTETS
-API_XX_XX
-")
+# Every function of the table, listed and run on its converted input and, in
+# the same run, its refused one.
+include(${CATALOGUE})
+zqw_read_function_catalogue(row)
+set(listed "")
+foreach(id IN LISTS row_IDS)
+  string(APPEND listed "${id}\n")
+endforeach()
+expect_zqwfmt(ARGS --list STATUS 0 STDOUT "${listed}")
+foreach(id IN LISTS row_IDS)
+  set(refused "${row_${id}_refused}")
+  if(refused STREQUAL "-")
+    expect_zqwfmt(ARGS ${id} "${row_${id}_converted}" STATUS 0 STDOUT "${row_${id}_output}\n"
+                  STDERR "^$")
+  else()
+    expect_zqwfmt(ARGS ${id} "${row_${id}_converted}" "${refused}" STATUS 1
+                  STDOUT "${row_${id}_output}\n\n"
+                  STDERR "^zqwfmt: ${id} refused \"${refused}\": Status 2, ErrorCode ${row_${id}_error} ")
+  endif()
+endforeach()
 expect_zqwfmt(STATUS 2 STDOUT "" STDERR "^zqwfmt: no function identifier given\nusage: zqwfmt ")
 
 # ---- The build tree runs: the example INI lies beside the library ----------

@@ -1,12 +1,12 @@
 # Checks the tables of a built PE file as the loader reads them, through
 # objdump -p:
 #   cmake -DOBJDUMP=... -DFILE=... -DFORMAT=pei-i386|pei-x86-64 -DLIBRARY_NAME=...
-#         -DEXPORTS=a,b,... [-DREADME=README.md] -DSYSTEM_DLLS=a.dll,b.dll
+#         -DEXPORTS=a,b,... [-DMANUAL=MANUAL.md] -DSYSTEM_DLLS=a.dll,b.dll
 #         -P check_pe_tables.cmake
 # FORMAT is objdump's name of the machine the file must be built for.
 # LIBRARY_NAME and EXPORTS (the names in the order of their ordinals, from 1)
-# are left out for an executable, which must then export nothing. README, if
-# given, is the user's README, whose interface table gives each export's
+# are left out for an executable, which must then export nothing. MANUAL, if
+# given, is the user's manual, whose interface table gives each export's
 # ordinal: the export table must agree with it as well.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" EXPORTS "${EXPORTS}")
@@ -59,14 +59,14 @@ if(NOT exported STREQUAL expected)
   list(APPEND problems "exports (ordinal:name) are '${exported}', not '${expected}'")
 endif()
 
-# The README's rows "| <ordinal> | `<type> <Name>(...)` | ...", in the table
+# The manual's rows "| <ordinal> | `<type> <Name>(...)` | ...", in the table
 # headed "| Ordinal | Function |", in the order they come.
-if(README)
-  file(READ "${README}" readme_text)
-  if(NOT readme_text MATCHES "\n\\| *Ordinal *\\| *Function *\\|")
-    list(APPEND problems "${README} has no table headed '| Ordinal | Function |'")
+if(MANUAL)
+  file(READ "${MANUAL}" manual_text)
+  if(NOT manual_text MATCHES "\n\\| *Ordinal *\\| *Function *\\|")
+    list(APPEND problems "${MANUAL} has no table headed '| Ordinal | Function |'")
   endif()
-  string(REGEX MATCHALL "\n\\| *[0-9]+ *\\| *`[^`(\n]*[ *][A-Za-z]+\\(" rows "${readme_text}")
+  string(REGEX MATCHALL "\n\\| *[0-9]+ *\\| *`[^`(\n]*[ *][A-Za-z]+\\(" rows "${manual_text}")
   set(documented "")
   foreach(row IN LISTS rows)
     string(REGEX MATCH "\\| *([0-9]+) *\\| *`[^`(\n]*[ *]([A-Za-z]+)\\($" ignored "${row}")
@@ -76,7 +76,7 @@ if(README)
   list(JOIN documented ", " documented)
   if(NOT exported STREQUAL documented)
     list(APPEND problems
-         "exports (ordinal:name) are '${exported}', but ${README} gives '${documented}'")
+         "exports (ordinal:name) are '${exported}', but ${MANUAL} gives '${documented}'")
   endif()
 endif()
 
