@@ -17,13 +17,10 @@
 #include "ini_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "windows_1252.h"
 
