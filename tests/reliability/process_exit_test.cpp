@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ namespace zqw::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The host's program, with the emulator that runs it where the tests run
+// under one.
+constexpr const char* kExitHostCommand[] = {ZQW_EXIT_HOST_COMMAND};
 
 constexpr std::string_view kIni =
     "[API_TEMPS_ECOULE_7OCTETS]\nLabel=$YEARS$ $DAYS$ $HOURS$:$MINUTES$:$SECONDS$\n"
@@ -59,10 +64,11 @@ StartedHost StartHost(const StagedPlugin& plugin, const char* mode) {
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-  const char* arguments[] = {ZQW_EXIT_HOST, library.c_str(), mode, nullptr};
+  std::vector<const char*> arguments(std::begin(kExitHostCommand), std::end(kExitHostCommand));
+  arguments.insert(arguments.end(), {library.c_str(), mode, nullptr});
   StartedHost started;
-  if (posix_spawn(&started.pid, ZQW_EXIT_HOST, &actions, nullptr,
-                  const_cast<char* const*>(arguments), environ) != 0) {
+  if (posix_spawnp(&started.pid, arguments.front(), &actions, nullptr,
+                   const_cast<char* const*>(arguments.data()), environ) != 0) {
     started.pid = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
