@@ -29,10 +29,10 @@ namespace {
 // loader's caches, the heap's free lists, a thread's heap arena): the figures
 // are taken after them.
 constexpr int kWarmUpRounds = 50;
-// A hundred thousand on Linux (about 18 s, nearly all of it the loader's
-// work); fewer where each cycle is far slower: the Windows loader under wine,
-// and the sanitizers' builds, which look for faults within a cycle.
-#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A hundred thousand natively (about 18 s, nearly all of it the loader's
+// work); fewer where each cycle is far slower: under an emulator (wine, qemu)
+// and in the sanitizers' builds, which look for faults within a cycle.
+#if defined(ZQW_UNDER_EMULATOR) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kLoadCycles = 3000;
 #else
 constexpr int kLoadCycles = 100000;
