@@ -101,7 +101,7 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
   }
   try {
     zqw::OutputText text;
-    ErrorCode error = ErrorCode::kPending;
+    ErrorCode error = ErrorCode::kInternal;
     const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
     // The host sees a buffer only with Status 0, and the call's ErrorCode only
     // once that buffer exists.
@@ -111,7 +111,7 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
   } catch (...) {
     // *output is untouched. Written here rather than before the call, which
     // would cost every call a store.
-    *errorCode = ToHost(ErrorCode::kPending);
+    *errorCode = ToHost(ErrorCode::kInternal);
     return ToHost(Status::kFailure);
   }
 }

@@ -17,13 +17,10 @@
 #include "ini_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "windows_1252.h"
 
@@ -176,23 +173,10 @@ std::string ToAnsi(std::u16string_view value) {
 }  // namespace
 
 IniValueSearch::IniValueSearch(std::string_view section, std::string_view key)
-    : IniValueSearch(std::array{IniQuestion{section, key}}) {}
-
-IniValueSearch::IniValueSearch(std::span<const IniQuestion> questions)
-    : undecided_(questions.size()), done_(questions.empty()) {
-  questions_.reserve(questions.size());
-  for (const IniQuestion& asked : questions) {
-    const std::string_view section = TrimBlanks(asked.section);
-    const std::string_view key = TrimBlanks(asked.key);
-    // The lines before the first header form a section without a name.
-    questions_.push_back({{std::string(section), Widen(section)},
-                          {std::string(key), Widen(key)},
-                          section.empty(),
-                          false,
-                          std::nullopt});
-  }
-  ChooseActiveQuestion();
-}
+    : section_{std::string(TrimBlanks(section)), Widen(TrimBlanks(section))},
+      key_{std::string(TrimBlanks(key)), Widen(TrimBlanks(key))},
+      // The lines before the first header form a section without a name.
+      inSection_(section_.ansi.empty()) {}
 
 template <typename Char>
 Text<Char> IniValueSearch::AskedName::As() const {
@@ -219,10 +203,6 @@ bool IniValueSearch::Feed(std::string_view bytes) {
 }
 
 std::optional<std::string> IniValueSearch::Finish() {
-  return std::move(FinishAll().front());
-}
-
-std::vector<std::optional<std::string>> IniValueSearch::FinishAll() {
   if (encoding_ == Encoding::kUndecided) StartText();
   // A last, lone byte of UTF-16 is half a character. Windows pairs it with
   // whatever byte follows the file in its memory, which as a rule makes a
@@ -233,15 +213,12 @@ std::vector<std::optional<std::string>> IniValueSearch::FinishAll() {
   if (!done_ && !partialLine_.empty()) ReadLine(std::string_view(partialLine_));
   if (!done_ && !partialWideLine_.empty()) ReadLine(std::u16string_view(partialWideLine_));
   done_ = true;
-  return DecidedAnswers();
+  return value_;
 }
 
-std::vector<std::optional<std::string>> IniValueSearch::DecidedAnswers() const {
-  // A question gets its value only where a line decided it.
-  std::vector<std::optional<std::string>> answers;
-  answers.reserve(questions_.size());
-  for (const Question& question : questions_) answers.push_back(question.value);
-  return answers;
+std::optional<std::string> IniValueSearch::DecidedAnswer() const {
+  // The value is set only where a line decided it.
+  return value_;
 }
 
 // ---- Step 1, as the bytes come: decode --------------------------------------
@@ -310,8 +287,7 @@ void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partial
 // from then on the line is kept, or passed over up to its end.
 template <typename Char>
 void IniValueSearch::TakeLineStart(Text<Char> piece, std::basic_string<Char>& partialLine) {
-  const Text<Char> key =
-      active_ < questions_.size() ? questions_[active_].key.As<Char>() : Text<Char>();
+  const Text<Char> key = inSection_ ? key_.As<Char>() : Text<Char>();
   std::size_t taken = 0;
   while (lineStart_.plan == LinePlan::kUndecided && taken < piece.size()) {
     const Char unit = piece[taken++];
@@ -364,9 +340,7 @@ bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
     if (IsBlank(unit)) return true;
     line.begun = true;
     if (unit == Char{'['}) return decide(LinePlan::kKeep);
-    if (active_ == kNoQuestion) return decide(LinePlan::kSkip);
-    // Which of several keys the line may name is left to its end.
-    if (active_ == kSeveralQuestions) return decide(LinePlan::kKeep);
+    if (!inSection_) return decide(LinePlan::kSkip);
   }
   if (line.keyUnitsMatched < key.size()) {
     const Char keyUnit = key[line.keyUnitsMatched];
@@ -395,49 +369,24 @@ void IniValueSearch::ReadLine(std::u16string_view line) {
   MatchLine<char16_t>(line);
 }
 
-// Of each question, only the first section of the name asked is read, and
-// in it the first line of the key asked decides.
+// Only the first section of the name asked is read, and in it the first line
+// of the key asked decides.
 template <typename Char>
 void IniValueSearch::MatchLine(Text<Char> rawLine) {
   const IniLine<Char> line = ClassifyLine(rawLine);
-  const auto decide = [this](Question& question) {
-    question.decided = true;
-    done_ = --undecided_ == 0;
-  };
   if (line.kind == LineKind::kSection) {
-    for (Question& question : questions_) {
-      if (question.decided) continue;
-      // A repeated section of the same name is not read.
-      if (question.inSection) {
-        decide(question);
-      } else {
-        question.inSection = EqualsIgnoringAsciiCase(line.name, question.section.As<Char>());
-      }
+    // A repeated section of the same name is not read.
+    if (inSection_) {
+      done_ = true;
+    } else {
+      inSection_ = EqualsIgnoringAsciiCase(line.name, section_.As<Char>());
     }
-    ChooseActiveQuestion();
     return;
   }
   const bool namesAKey = line.kind == LineKind::kKey || line.kind == LineKind::kBareName;
-  if (!namesAKey || active_ == kNoQuestion) return;
-  bool decided = false;
-  for (Question& question : questions_) {
-    if (question.decided || !question.inSection ||
-        !EqualsIgnoringAsciiCase(line.name, question.key.As<Char>())) {
-      continue;
-    }
-    if (line.kind == LineKind::kKey) question.value = ToAnsi(line.value);
-    decide(question);
-    decided = true;
-  }
-  if (decided) ChooseActiveQuestion();
-}
-
-void IniValueSearch::ChooseActiveQuestion() {
-  active_ = kNoQuestion;
-  for (std::size_t index = 0; index < questions_.size(); ++index) {
-    if (questions_[index].decided || !questions_[index].inSection) continue;
-    active_ = active_ == kNoQuestion ? index : kSeveralQuestions;
-  }
+  if (!namesAKey || !inSection_ || !EqualsIgnoringAsciiCase(line.name, key_.As<Char>())) return;
+  if (line.kind == LineKind::kKey) value_ = ToAnsi(line.value);
+  done_ = true;
 }
 
 }  // namespace zqw

@@ -18,6 +18,7 @@
 #include "long_path_win32.h"
 #include "module_file_name.h"
 #include "module_paths.h"
+#include "released_at_unload.h"
 #include "runtime_objects_win32.h"
 
 // The linker places this at the start of the module that it links: its
@@ -98,7 +99,8 @@ void __freeres() noexcept;
 
 // The loader calls this once the module's static objects are built and before
 // the host can call an export: the module learns where it lies, with its own
-// handle. When the host unloads the module, the run-time's exception reserve
+// handle. When the host unloads the module, what the module kept goes back
+// (released_at_unload.h), the run-time's exception reserve
 // goes back to the heap and the objects that its run-time made are released
 // (runtime_objects_win32.cpp says why); at process exit there is nothing to
 // give back. Thread notifications need nothing.
@@ -115,6 +117,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
       // Out of memory at load: the first configuration read fills them instead.
     }
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    zqw::platform::ReleaseEverythingKept();
     __gnu_cxx::__freeres();
     zqw::platform::ReleaseRuntimeObjects();
   }

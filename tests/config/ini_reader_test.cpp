@@ -68,34 +68,6 @@ TEST_P(IniCorpusFile, GivesTheSameAnswersFedInSmallBlocks) {
   }
 }
 
-// Every question about a file asked in one search (of them, several ask
-// about the same section, and some the same key twice) gets the answer that
-// a search of its own gets, fed whole or in small blocks.
-TEST_P(IniCorpusFile, GivesTheSameAnswersToAllItsQuestionsAskedTogether) {
-  const std::string contents = ReadFileBytes(IniCorpusFolder() / GetParam());
-  std::vector<IniCorpusQuestion> recorded;
-  for (const IniCorpusQuestion& question : ReadWindowsAnswers(IniCorpusFolder())) {
-    if (question.file == GetParam() && question.answerRecorded) recorded.push_back(question);
-  }
-  std::vector<IniQuestion> questions;
-  for (const IniCorpusQuestion& question : recorded) {
-    questions.push_back({question.section, question.key});
-  }
-  for (const std::size_t blockSize : {contents.size() + 1, std::size_t{1}, std::size_t{3}}) {
-    IniValueSearch search(questions);
-    for (std::size_t start = 0; start < contents.size(); start += blockSize) {
-      search.Feed(std::string_view(contents).substr(start, blockSize));
-    }
-    const std::vector<std::optional<std::string>> answers = search.FinishAll();
-    ASSERT_EQ(answers.size(), recorded.size());
-    for (std::size_t index = 0; index < recorded.size(); ++index) {
-      EXPECT_EQ(answers[index], recorded[index].answer)
-          << "corpus.txt line " << recorded[index].lineNumber << ": [" << recorded[index].section
-          << "] " << recorded[index].key << ", blocks of " << blockSize;
-    }
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Corpus, IniCorpusFile, ::testing::ValuesIn(CorpusFiles()),
                          [](const ::testing::TestParamInfo<std::string>& file) {
                            std::string name = std::filesystem::path(file.param).stem().string();
@@ -138,7 +110,9 @@ TEST(IniReaderCorpus, EveryWindowsAnswerCoversAQuestion) {
 TEST(IniValueSearch, KnowsItsAnswerAtTheLineThatDecidesIt) {
   IniValueSearch found("S", "k");
   EXPECT_FALSE(found.Feed("[S]\nother=1\nk=v"));
+  EXPECT_EQ(found.DecidedAnswer(), std::nullopt);
   EXPECT_TRUE(found.Feed("\n"));
+  EXPECT_EQ(found.DecidedAnswer(), "v");
   EXPECT_TRUE(found.Feed("k=later\n"));
   EXPECT_EQ(found.Finish(), "v");
 
@@ -149,24 +123,6 @@ TEST(IniValueSearch, KnowsItsAnswerAtTheLineThatDecidesIt) {
   IniValueSearch bareName("S", "k");
   EXPECT_TRUE(bareName.Feed("[S]\n k \nk=v\n"));
   EXPECT_EQ(bareName.Finish(), std::nullopt);
-}
-
-// Questions asked together are each decided by their own line: the search
-// is over once the last of them is, and bytes cut by a stop (a read limit)
-// leave the undecided ones without an answer.
-TEST(IniValueSearch, AnswersEachQuestionAskedTogetherAtItsOwnLine) {
-  const std::vector<IniQuestion> questions{{"A", "k"}, {"B", "k"}, {"C", "k"}, {"", "top"}};
-  IniValueSearch search(questions);
-  EXPECT_FALSE(search.Feed("top=t\n[B]\nk=b\n[A]\nk=a\n"));
-  EXPECT_EQ(search.DecidedAnswers(),
-            (std::vector<std::optional<std::string>>{"a", "b", std::nullopt, "t"}));
-  EXPECT_TRUE(search.Feed("[C]\nk=c\n"));
-  EXPECT_TRUE(search.Feed("[A]\nk=later\n"));
-  EXPECT_EQ(search.FinishAll(), (std::vector<std::optional<std::string>>{"a", "b", "c", "t"}));
-
-  IniValueSearch sectionsEnded(questions);
-  EXPECT_TRUE(sectionsEnded.Feed("[A]\nother=1\n[B]\n k \n[C]\n[A]\nk=v\n[D]\n"));
-  EXPECT_EQ(sectionsEnded.FinishAll(), (std::vector<std::optional<std::string>>(4)));
 }
 
 // A UTF-16 file of an odd length ends in half a character. Windows pairs that

@@ -72,6 +72,26 @@ TEST_F(ReadProfileValueTest, ReturnsValuesCutByTheEndOfAReadBlockWhole) {
 #endif
 }
 
+// Lines whose start spells the key, but whose name is another, cut by the
+// end of a read block at each of their bytes: none is taken for the key.
+TEST_F(ReadProfileValueTest, PassesOverLinesThatLookLikeTheKeyAcrossABlockEnd) {
+  constexpr std::size_t kBlock = platform::kIniReadBlockSize;
+  const std::string head = "[CONFIGURATION]\n";
+  for (const std::string lookalike :
+       {"Date.Error=Label=x", "Date.ErrorLabelX=y", "Date.ErrorLabel x=z", " Date.Error Label=w"}) {
+    for (std::size_t cut = 0; cut <= lookalike.size(); ++cut) {
+      // A comment line up to where `cut` bytes of the look-alike end the block.
+      std::string file = head;
+      file.append(kBlock - head.size() - cut - 1, ';').append("\n");
+      file.append(lookalike).append("\nDate.ErrorLabel=right\n");
+      const std::string path = WriteIni(file);
+      EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
+                "right")
+          << lookalike << ", cut after " << cut << " bytes";
+    }
+  }
+}
+
 TEST_F(ReadProfileValueTest, GivesTheDefaultWhenNothingIsFound) {
   const std::string path = WriteIni("[CONFIGURATION]\nDate.ErrorLabel=Date invalide\n");
   EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "Undefined label"),

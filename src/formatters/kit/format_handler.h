@@ -18,7 +18,7 @@ enum class Status : std::int32_t {
 
 enum class ErrorCode : std::int32_t {
   kNone = ZQW_ERROR_NONE,
-  kPending = ZQW_ERROR_INTERNAL,  // written before dispatch; stays if the call fails inside
+  kInternal = ZQW_ERROR_INTERNAL,
   kNullArgument = ZQW_ERROR_NULL_ARGUMENT,
   kBadLength = ZQW_ERROR_BAD_LENGTH,
   kUnreadableField = ZQW_ERROR_UNREADABLE_FIELD,
@@ -27,11 +27,13 @@ enum class ErrorCode : std::int32_t {
 
 // The contract of every formatting function: `input` is the host's
 // NUL-terminated text, which the handler measures with MeasureInput; `output`
-// is empty on entry and `error` holds ErrorCode::kPending. The handler returns
-// kOk with `error` set to kNone and the result in `output`, or kFailure with
-// `error` set to kBadLength or kUnreadableField (`output` is then discarded).
-// Handlers catch nothing: a call that throws fails with kPending, whatever
-// its handler had written in `error`.
+// is empty on entry and `error` holds ErrorCode::kInternal. The handler
+// returns kOk with `error` set to kNone and the result in `output`, or
+// kFailure with `error` set to kBadLength or kUnreadableField for its input,
+// or to kInternal when something it needs cannot be had now (a configuration
+// value whose file failed to read); `output` is then discarded. Handlers catch
+// nothing: a call that throws fails with kInternal, whatever its handler had
+// written in `error`.
 using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCode& error);
 
 // The longest input of a function that takes a text of any length.

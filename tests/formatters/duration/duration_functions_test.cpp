@@ -231,6 +231,33 @@ TEST(DurationTemplates, EmptyTemplateGivesEmptyTextAndIsReadAgainAtEachCall) {
                       });
 }
 
+// One template configured empty, the others not: every call of each
+// function, the second as the first, gives its own template.
+TEST(DurationTemplates, OneEmptyTemplateLeavesTheOthersKeptForEveryCall) {
+  const std::array<Templates, 3> oneEmpty{{
+      {"", kClockTemplates.dayTime, kClockTemplates.minSec},
+      {kClockTemplates.elapsedTime, "", kClockTemplates.minSec},
+      {kClockTemplates.elapsedTime, kClockTemplates.dayTime, ""},
+  }};
+  for (const Templates& templates : oneEmpty) {
+    const StagedPlugin plugin(IniFile(templates));
+    const auto shown = [](std::string_view label, std::string_view filled) {
+      return Ok(std::string(label.empty() ? "" : filled));
+    };
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("call " + std::to_string(round + 1) + " with [" +
+                   std::string(templates.elapsedTime) + "] [" + std::string(templates.dayTime) +
+                   "] [" + std::string(templates.minSec) + "]");
+      ExpectCases(plugin, {
+                              {kElapsedTime, "01000A0001E240",
+                               shown(templates.elapsedTime, "1 y 10 d 34:17:36")},
+                              {kDayTime, "0001E240", shown(templates.dayTime, "1 d 10:17:36")},
+                              {kMinSec, "003C", shown(templates.minSec, "01:00")},
+                          });
+    }
+  }
+}
+
 // The first fill of the templates is made safely by whichever threads make
 // their first duration call at the same moment.
 TEST(DurationTemplates, ManyThreadsWhoseFirstCallIsADurationCall) {
