@@ -5,18 +5,14 @@
 
 namespace zqw::platform {
 
-// The fill lock of a value that the module fills on first use (a
-// configuration value, the module's paths): one thread at a time fills it,
-// and the other threads that want the same value wait for that fill's
-// outcome. Each value has a lock of its own, so a long read of one holds up
-// no other.
-//
-// No mutex a child could inherit held: a host that forks while another of its
-// threads fills gets a child in which that fill never ends, and the child's
-// first call takes the lock over and fills the value itself.
+// The fill lock of a value filled on first use (a configuration value, the
+// module's paths): one thread fills it while the others that want it wait for
+// the outcome; each value has its own, so a long read of one holds up no
+// other. It is no mutex a child could inherit held: a host that forks while
+// another thread fills gets a child in which that fill never ends, and the
+// child's first call takes the lock over and fills the value itself.
 // Constant-initialised and needing no release, so that loading and unloading
-// the module any number of times keeps nothing of it behind. Meets
-// Lockable, for std::lock_guard and std::unique_lock.
+// keeps nothing behind. Lockable, for std::lock_guard and std::unique_lock.
 class FillGate {
  public:
   constexpr FillGate() = default;
