@@ -24,14 +24,11 @@ bool IsRootedPath(std::string_view path, PathStyle style) {
   return path.starts_with('/');
 }
 
-// The module's paths, filled by the first request that succeeds and released
-// at unload (released_at_unload.h). Empty before any constructor or the
-// attach notification runs (constant initialisation), so that no constructor
-// can overwrite a filled record. Not a static of ObtainModulePaths, whose
-// guard would keep a kernel object per load on Windows
-// (runtime_objects_win32.cpp). The record is built whole before it is
-// published, so a child forked while its parent built one finds none, and
-// fills its own.
+// The module's paths, filled by the first request that succeeds. Constant-
+// initialised, so that no constructor can overwrite a filled record, and not
+// a static of ObtainModulePaths, whose guard would keep a kernel object per
+// load on Windows (runtime_objects_win32.cpp). Built whole before it is
+// published, so a child forked mid-build finds none and fills its own.
 class FilledModulePaths final : public platform::ReleasedAtUnload {
  public:
   constexpr FilledModulePaths() = default;

@@ -40,9 +40,8 @@ ModulePaths DeriveModulePaths(std::string_view fullPath, PathStyle style);
 const ModulePaths& ObtainModulePaths(platform::ModuleHandle module = nullptr);
 
 #if defined(ZQW_FUZZ_MODULE_RESET)
-// The fuzz build's only: the paths of a module found at `fullPath`, in place
-// of its own, so that a fuzz input chooses the INI file read. No call may run
-// meanwhile.
+// Fuzz build only: takes the module to lie at `fullPath`, so that a fuzz input
+// chooses the INI file read. No call may run meanwhile.
 void SetModulePathsForFuzzing(std::string_view fullPath);
 #endif
 
