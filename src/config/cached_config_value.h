@@ -15,18 +15,15 @@
 
 namespace zqw {
 
-// A value of the INI file that the module reads on its first use and then
-// keeps until it is unloaded. A value configured empty is not kept: a later
-// use reads it again if the file may have changed since (its identity differs
-// or cannot be had), so that a value written into the file later is seen
-// without a restart, at the cost of one look at the file's status per use
-// while it stays as it was.
+// A value of the INI file read on its first use and kept until unload. A value
+// configured empty is read again whenever the file may have changed (its
+// identity differs or cannot be had), so that a value written later is seen
+// without a restart, for one look at the file's status per use.
 //
-// Threads that want the value at once fill it once: one reads while the
-// others wait at the value's fill lock, which no other value shares and which
-// a forked child never inherits held. Once kept, the value is read without
-// it. Constant-initialised and without a destructor, so that a call made
-// while the process exits still finds it (module/released_at_unload.h).
+// Threads that want the value at once fill it once, at the value's own fill
+// lock, which a forked child never inherits held; once kept, it is read
+// without the lock. Constant-initialised and without a destructor, so that a
+// call made while the process exits still finds it (released_at_unload.h).
 template <typename Value>
 class CachedConfigValue final : public platform::ReleasedAtUnload {
  public:
