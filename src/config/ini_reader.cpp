@@ -1,13 +1,11 @@
 // Reads a value out of the bytes of an INI file as GetPrivateProfileStringA
 // reads it, so that users can carry their INI files between the Windows and
 // the Linux builds. The bytes come in blocks, and pass four steps:
-//   1. Decode. A file that begins with the UTF-16 LE byte-order mark is
-//      Unicode and is read as UTF-16, like Windows, which parses such a file
-//      before converting the value it found to the ANSI code page; no other
-//      mark counts. Any other file is read byte by byte: its bytes are those of
-//      the ANSI code page, which maps every byte to a character of its own and
-//      back, and every character the rules look at is ASCII, so the bytes
-//      parse exactly as their UTF-16 would.
+//   1. Decode. A file that begins with the UTF-16 LE byte-order mark is read
+//      as UTF-16 and its value converted to the ANSI code page, like Windows;
+//      no other mark counts. Any other file is read byte by byte: the code page
+//      maps every byte to a character of its own and back, and every character
+//      the rules look at is ASCII, so the bytes parse as their UTF-16 would.
 //   2. Split into lines, at every CR and at every LF.
 //   3. Classify each line: a section header, a key line, a key's bare name,
 //      or nothing.
@@ -52,12 +50,10 @@ std::string Narrow(std::u16string_view text) {
 
 // ---- Step 2: split into lines ----------------------------------------------
 
-// Finds where the lines of one block of text end: at every CR and at every
-// LF, so that a CRLF pair leaves an empty line between its two ends, which no
-// rule reads. Two searches for one character each, which for bytes are
-// memchr, and each part of the text is searched once for each: the next LF
-// found is kept for the lines before it, so that a block of CR-only lines
-// costs no more than one of LF lines.
+// Finds where the lines of one block of text end: at every CR and every LF,
+// so a CRLF pair leaves an empty line, which no rule reads. The next LF found
+// is kept for the lines before it, so that each part of the text is searched
+// once for each character and CR-only lines cost no more than LF lines.
 template <typename Char>
 class LineEnds {
  public:
@@ -204,10 +200,9 @@ bool IniValueSearch::Feed(std::string_view bytes) {
 
 std::optional<std::string> IniValueSearch::Finish() {
   if (encoding_ == Encoding::kUndecided) StartText();
-  // A last, lone byte of UTF-16 is half a character. Windows pairs it with
-  // whatever byte follows the file in its memory, which as a rule makes a
-  // character the ANSI code page lacks, so '?'; the replacement character
-  // gives that '?' every time, unless its line was passed over.
+  // A last, lone byte of UTF-16: Windows pairs it with whatever byte follows
+  // the file in its memory, which as a rule gives '?'; the replacement
+  // character gives that '?' every time, unless its line was passed over.
   if (oddByte_ && lineStart_.plan != LinePlan::kSkip) partialWideLine_ += kReplacementCharacter;
   // A last line without a line end.
   if (!done_ && !partialLine_.empty()) ReadLine(std::string_view(partialLine_));
@@ -224,10 +219,9 @@ std::optional<std::string> IniValueSearch::DecidedAnswer() const {
 // ---- Step 1, as the bytes come: decode --------------------------------------
 
 // Decides the encoding from the first bytes, kept until now in partialLine_,
-// and reads them, without their byte-order mark. Windows takes only the
-// UTF-16 LE mark for one: a file that begins with the UTF-8 mark is an ANSI
-// file whose first line begins with those three bytes, and one that begins
-// with the UTF-16 BE mark is ANSI too (wine decodes both).
+// and reads them without their byte-order mark. Windows heeds only the UTF-16
+// LE mark: after a UTF-8 or a UTF-16 BE mark the file is ANSI, its first line
+// beginning with the mark's bytes (wine decodes both).
 void IniValueSearch::StartText() {
   std::string_view first = partialLine_;
   std::size_t markLength = 0;
@@ -319,13 +313,11 @@ void IniValueSearch::EndLine(Text<Char> piece, std::basic_string<Char>& partialL
 }
 
 // One more unit of a line whose start decides nothing yet; false once the
-// line shows that it cannot matter. Outside the section asked, only a header
-// changes anything, and a line whose first unit that is not a blank is no '['
-// is none. Inside it, such a line matters only while it may still name the
-// key asked: that name is what comes before the first '=' (or the whole
-// line), trimmed and cut at a NUL, so the line may name the key while it is
-// the key, in any ASCII case, followed by blanks and then an '=', the line's
-// end or, right after the key, a NUL.
+// line shows that it cannot matter. Outside the section asked only a header
+// matters, which begins with '['. Inside it, a line matters while it may still
+// name the key: its name is what comes before the first '=' (or the whole
+// line), trimmed and cut at a NUL, so it must be the key in any ASCII case,
+// then blanks and an '=' or the line's end, or a NUL right after the key.
 template <typename Char>
 bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
                                        std::basic_string<Char>& partialLine) {
@@ -336,7 +328,6 @@ bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
     return plan != LinePlan::kSkip;
   };
   if (!line.begun) {
-    // The blanks before the line's first unit are trimmed away unseen.
     if (IsBlank(unit)) return true;
     line.begun = true;
     if (unit == Char{'['}) return decide(LinePlan::kKeep);

@@ -8,17 +8,12 @@
 namespace zqw {
 
 // Looks for the value of `key` in `section` while the bytes of an INI file
-// come in, block by block, and reads them the way Windows'
-// GetPrivateProfileStringA reads the same bytes. It keeps the line being read,
-// and only while that line may matter (a header, or in the section asked a
-// line that may still name the key asked), and nothing before it: its memory
-// grows with the value found and the longest header, not with the file. Each
-// byte is looked at a bounded number of times, however long its line: what is
-// known of a line's start is kept, never worked out again from the start. It
-// knows its answer as soon as the line that decides it has come, so the rest
-// of the file need not be read.
-//
-// Used where the platform has no INI reader of its own.
+// come in, block by block, reading them as Windows' GetPrivateProfileStringA
+// does; used where the platform has no INI reader of its own. It keeps only
+// the line being read, and only while it may matter, so its memory grows with
+// the value and the longest header, not with the file; each byte is looked at
+// a bounded number of times, however long its line; and it knows its answer
+// once the deciding line has come, so the rest of the file need not be read.
 class IniValueSearch {
  public:
   IniValueSearch(std::string_view section, std::string_view key);
