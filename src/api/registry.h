@@ -51,8 +51,7 @@ constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {
   return a.id < b.id;
 }
 
-// The function table: the rows above, sorted by identifier. Built by the
-// compiler, so that it exists before the first call and cannot fail.
+// Sorted by the compiler, so that it exists before the first call and cannot fail.
 inline constexpr auto kFunctionTable = [] {
   auto table = kRegistrationTable;
   std::ranges::sort(table, ByIdentifier);
@@ -139,9 +138,8 @@ inline constexpr auto kSlots = [] {
   return slots;
 }();
 
-// Whether the `length` (at least kWordBytes) bytes at `a` and `b` are the
-// same: the last word first, as the key has just read it, then the words from
-// the start, the last of which may overlap it.
+// The last word first, as the key has just read it, then the words from the
+// start, the last of which may overlap it; `length` is at least kWordBytes.
 inline bool SameBytes(const char* a, const char* b, std::size_t length) {
   const std::size_t lastWord = length - kWordBytes;
   if (WordAt(a + lastWord) != WordAt(b + lastWord)) return false;
@@ -153,8 +151,7 @@ inline bool SameBytes(const char* a, const char* b, std::size_t length) {
 
 }  // namespace registry_detail
 
-// The registry of formatting functions: a constant of the module, complete
-// before the first call and never changed.
+// A constant of the module, complete before the first call and never changed.
 class C_ZQWFormattingAPI {
  public:
   // The rows sorted as memcmp sorts their identifiers, a shorter identifier
@@ -171,9 +168,8 @@ class C_ZQWFormattingAPI {
     return SameBytes(candidate->id.data(), id.data(), id.size()) ? candidate : nullptr;
   }
 
-  // Runs the formatter that Find gives for the NUL-terminated `id` on the
-  // NUL-terminated `input`; an identifier that is not registered gets
-  // kUnknownFunction, and its input is not looked at. Inline, with Find, so
+  // Runs the formatter of the NUL-terminated `id` on `input`; an unregistered
+  // identifier gets kUnknownFunction, its input unread. Inline, with Find, so
   // that dispatching adds no call of its own.
   static Status Dispatch(const char* id, const char* input, OutputText& output, ErrorCode& error) {
     const FunctionEntry* entry = Find(id);

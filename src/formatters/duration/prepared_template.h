@@ -14,9 +14,8 @@
 
 namespace zqw {
 
-// A number put in the place of a placeholder: decimal digits only, at least
-// `minWidth` of them (at most kMostDecimalDigits), padded with '0' on the
-// left.
+// A number put in the place of a placeholder, in decimal, zero-padded to
+// `minWidth` digits (at most kMostDecimalDigits).
 struct PlaceholderValue {
   std::uint32_t number = 0;
   std::size_t minWidth = 1;
@@ -44,8 +43,7 @@ class PreparedTemplate {
   // The empty template: it renders as the empty text.
   PreparedTemplate() = default;
 
-  // `placeholders` in the order in which they are filled; each one
-  // IsPlaceholder.
+  // `placeholders` in the order they are filled, each one IsPlaceholder.
   PreparedTemplate(std::string text, const Placeholders& placeholders) : text_(std::move(text)) {
     if (!text_.empty()) pieces_.push_back(Piece::Stretch(0, text_.size()));
     for (std::size_t rank = 0; rank < N; ++rank) ReplaceFirst(placeholders[rank], rank);
@@ -56,9 +54,8 @@ class PreparedTemplate {
 
   // Appends the template with values[k] in the place of the k-th placeholder.
   void Render(OutputText& output, const Values& values) const {
-    // Written in place: the text grows once by as much as the pieces can
-    // take (each value stands in one piece at most), receives them, and is
-    // cut back to what they filled.
+    // Written in place: the text grows once by the most the pieces can take
+    // (each value one piece at most) and is cut back to what they filled.
     const std::size_t start = output.size();
     output.resize(start + stretchesLength_ + N * kMostDecimalDigits);
     char* const first = output.data();

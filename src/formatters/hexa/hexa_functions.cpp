@@ -50,7 +50,6 @@ constexpr std::size_t SymbolRow(char high, char low) {
          kSecondKeyParts[static_cast<unsigned char>(low)];
 }
 
-// The computed row must be the alphabet's own row for each of its keys.
 static_assert(
     [] {
       for (std::size_t row = 0; row < kInjectorSymbols.size(); ++row) {

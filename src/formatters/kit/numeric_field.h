@@ -94,8 +94,7 @@ inline std::optional<std::uint32_t> ReadNumericText(std::string_view text, Numer
   return static_cast<std::uint32_t>(read);
 }
 
-// Reads the slice input[first, first + length) by the rule above. The slice
-// must lie inside the input.
+// The slice input[first, first + length), which must lie inside the input.
 inline std::optional<std::uint32_t> ReadNumericField(std::string_view input, std::size_t first,
                                                      std::size_t length, NumericBase base) {
   return ReadNumericText(input.substr(first, length), base);
