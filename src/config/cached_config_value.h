@@ -27,8 +27,7 @@ namespace zqw {
 template <typename Value>
 class CachedConfigValue final : public platform::ReleasedAtUnload {
  public:
-  // Turns the text read from the INI file into the value kept (for example a
-  // template prepared for filling); called once per read.
+  // Turns the text read into the value kept; called once per read.
   using Prepare = Value (*)(std::string text);
 
   constexpr CachedConfigValue(std::string_view section, std::string_view key,
@@ -47,8 +46,7 @@ class CachedConfigValue final : public platform::ReleasedAtUnload {
   }
 
 #if defined(ZQW_FUZZ_MODULE_RESET)
-  // The fuzz build's only: back to the value of a module just loaded, never
-  // read, so that each fuzz input starts afresh. No call may run meanwhile.
+  // Fuzz build only: back to never read. No call may run meanwhile.
   void ForgetForFuzzing() {
     Release();
   }
@@ -75,8 +73,7 @@ class CachedConfigValue final : public platform::ReleasedAtUnload {
     return value.release();
   }
 
-  // With the fill lock held: the value configured empty in the file of
-  // identity `file`.
+  // Under the fill lock: the value configured empty in the file `file`.
   const Value* KeepEmpty(const std::optional<platform::FileIdentity>& file) {
     if (empty_ == nullptr) empty_ = new Value{};
     emptyIn_ = file;

@@ -104,9 +104,8 @@ std::uint64_t Join(DWORD high, DWORD low) {
 std::uint32_t CopyProfileString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t size, const char* path) {
   if (size == 0) return 0;
-  // The narrow function's own steps: the texts from the ANSI code page, the
-  // wide reader with as many characters of room as the caller has bytes, the
-  // value back into the ANSI code page, cut to the caller's buffer.
+  // The narrow function's own steps: the texts widened from the ANSI code
+  // page, as many characters of room as the caller has bytes, the value back.
   const std::wstring sectionW = ToWide(section, CP_ACP);
   const std::wstring keyW = ToWide(key, CP_ACP);
   const std::wstring defaultW = ToWide(defaultValue, CP_ACP);

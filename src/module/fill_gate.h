@@ -25,7 +25,6 @@ class FillGate {
   // lock that a forked child inherits taken is not free here: lock() takes
   // it over.
   bool try_lock() noexcept;
-  // Frees the lock and wakes the threads that wait for it.
   void unlock() noexcept;
 
  private:
