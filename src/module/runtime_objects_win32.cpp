@@ -1,32 +1,25 @@
 // How the Windows DLL keeps nothing of a load after its unload: the one place
-// that says why it is built as it is (the toolchain, the launcher and the
-// link of the run-time objects in cmake/ point here).
-//
-// A host may load and unload the plug-in any number of times, and a process
-// has only about 1,088 thread-local storage (TLS) indexes: whatever a load
-// keeps after its unload, a host pays for at every cycle until a load fails.
+// that says why it is built as it is (cmake/ points here). A host may load and
+// unload the plug-in any number of times, and a process has only about 1,088
+// TLS indexes: whatever a load keeps, a host pays for every cycle until a load
+// fails.
 //
 // The thread model. mingw-w64's posix model brings in winpthreads, which takes
-// a TLS index and two kernel objects at every load and never gives them back;
-// the win32 model lacks std::mutex and std::thread, which the module does not
-// need (its first fills wait on the system's lock and condition,
-// fill_gate_win32.cpp). So the DLL and what it links are built by the win32
-// model's driver (cmake/mingw-win32-thread-model.sh, set up in
-// cmake/mingw-w64.cmake); zqwfmt, the tests and GoogleTest, which use
-// std::thread and are loaded once per process, keep the posix one.
+// a TLS index and two kernel objects at every load for good; the win32 model
+// lacks std::mutex and std::thread, which the module does not need (its first
+// fills poll a lock of their own, fill_gate_win32.cpp). So the DLL is built by
+// the win32 model's driver (cmake/mingw-win32-thread-model.sh); zqwfmt and the
+// tests, which use std::thread and are loaded once, keep the posix one.
 //
-// The run-time's objects. Linked statically, two objects of GCC's run-time
-// still keep kernel objects for good: the unwinder's frame registry (32-bit
-// x86) makes a semaphore at every load, and the emulated TLS (the exception
-// being thrown, per thread) a lock and a TLS index in a load that throws. The
-// build links copies of both whose CreateSemaphoreW and TlsAlloc calls come
-// here (cmake/mingw-runtime-objects.cmake); the unload (DllMain,
-// module_win32.cpp) releases what they made, with the C++ run-time's reserve
-// for exceptions thrown when memory runs out.
+// The run-time's objects. Linked statically, GCC's unwinder frame registry
+// (32-bit x86) still makes a semaphore at every load, and its emulated TLS (the
+// exception being thrown) a lock and a TLS index in a load that throws. The
+// build links copies of both whose CreateSemaphoreW and TlsAlloc come here
+// (cmake/mingw-runtime-objects.cmake), and DllMain's unload releases what they
+// made, with the C++ run-time's reserve for exceptions when memory runs out.
 //
-// No object of the module is a function's static: the run-time's guard of one
-// takes a lock that some run-times make a kernel object for at every load and
-// never close.
+// No object of the module is a function's static: some run-times make a kernel
+// object for the guard of one at every load and never close it.
 
 #include "runtime_objects_win32.h"
 
