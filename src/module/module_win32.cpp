@@ -1,11 +1,8 @@
-// The module on Windows: its path from the loader, and what it does when the
-// loader attaches it to a process and detaches it.
-//
-// The path comes from the wide-character function: the narrow one cannot name
-// a folder outside the ANSI code page (a Japanese folder on a Western Windows)
-// or past MAX_PATH, and would leave the module with its defaults there. It is
-// kept in UTF-8, which names every such folder and leaves the separators and
-// periods the module's other paths are derived from as they are.
+// The module on Windows: its path from the loader, and what it does at attach
+// and detach. The path comes from the wide-character function, since the
+// narrow one cannot name a folder outside the ANSI code page (a Japanese
+// folder on a Western Windows) or past MAX_PATH; it is kept in UTF-8, which
+// names every such folder and leaves separators and periods as they are.
 
 #include <windows.h>
 
@@ -95,14 +92,12 @@ namespace __gnu_cxx {
 void __freeres() noexcept;
 }
 
-// The loader calls this after the static objects are built and before any
-// export can be called: the module learns where it lies from its own handle.
-// At unload (never at process exit) what the module kept, the run-time's
-// exception reserve and the objects its run-time made go back
-// (runtime_objects_win32.cpp says why). By then the loader has run this
-// thread's TLS clean-up and no other thread is in the module, so the frame
-// registry's later release takes its lock uncontended and never waits on the
-// semaphore.
+// At attach the module learns where it lies from its own handle. At unload
+// (never at process exit) what it kept, the exception reserve and the objects
+// its run-time made go back (runtime_objects_win32.cpp). The loader has then
+// run this thread's TLS clean-up and no other thread is in the module, so the
+// frame registry's later release takes its lock uncontended and never waits
+// on the closed semaphore.
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     try {

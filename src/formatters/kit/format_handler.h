@@ -25,15 +25,12 @@ enum class ErrorCode : std::int32_t {
   kUnknownFunction = ZQW_ERROR_UNKNOWN_FUNCTION,
 };
 
-// The contract of every formatting function: `input` is the host's
-// NUL-terminated text, which the handler measures with MeasureInput; `output`
-// is empty on entry and `error` holds ErrorCode::kInternal. The handler
-// returns kOk with `error` set to kNone and the result in `output`, or
-// kFailure with `error` set to kBadLength or kUnreadableField for its input,
-// or to kInternal when something it needs cannot be had now (a configuration
-// value whose file failed to read); `output` is then discarded. Handlers catch
-// nothing: a call that throws fails with kInternal, whatever its handler had
-// written in `error`.
+// Every formatting function gets the host's NUL-terminated `input` (measured
+// with MeasureInput), an empty `output` and `error` at kInternal. It returns
+// kOk with kNone and its result, or kFailure with kBadLength or
+// kUnreadableField for its input, or kInternal when something it needs cannot
+// be had now (a value whose INI file failed to read); `output` is then
+// discarded. Handlers catch nothing: a call that throws fails with kInternal.
 using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCode& error);
 
 // The longest input of a function that takes a text of any length.

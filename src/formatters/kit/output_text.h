@@ -23,13 +23,11 @@ inline void ReleaseTextBlock(char* block) noexcept {
   std::free(block);
 }
 
-// The text a formatter writes, in a block that always has room for a NUL
-// behind it, so that the block itself can become the host's buffer
-// (TakeNulTerminated) instead of being copied. It grows to exactly what it is
-// first asked to hold, then by at least doubling: most formatters know their
-// length at once, so most outputs are one block of their length and its NUL.
-// Cheaper than std::string for this: no allocator, no NUL kept while writing.
-// No formatter hands it a text that lies in the text itself.
+// The text a formatter writes, with room for a NUL behind it so that its block
+// can become the host's buffer without a copy. It grows to exactly its first
+// size, then by doubling: most formatters know their length at once, so most
+// outputs are one exact block. Cheaper than std::string: no allocator, no NUL
+// kept while writing. No caller hands it a text that lies inside it.
 class OutputText {
  public:
   // The most spare room behind the NUL of a block handed out as it stands: a
