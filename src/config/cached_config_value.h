@@ -15,15 +15,12 @@
 
 namespace zqw {
 
-// A value of the INI file read on its first use and kept until unload. A value
-// configured empty is read again whenever the file may have changed (its
-// identity differs or cannot be had), so that a value written later is seen
-// without a restart, for one look at the file's status per use.
-//
-// Threads that want the value at once fill it once, at the value's own fill
-// lock, which a forked child never inherits held; once kept, it is read
-// without the lock. Constant-initialised and without a destructor, so that a
-// call made while the process exits still finds it (released_at_unload.h).
+// A value of the INI file read on first use and kept until unload; one
+// configured empty is read again whenever the file may have changed, so that
+// a value written later is seen without a restart. Concurrent first uses fill
+// it once, at its own fill lock (fork-safe); once kept it is read lock-free.
+// Constant-initialised and without a destructor, so that a call made while
+// the process exits still finds it (released_at_unload.h).
 template <typename Value>
 class CachedConfigValue final : public platform::ReleasedAtUnload {
  public:

@@ -117,13 +117,11 @@ struct IniLine {
   Text<Char> value;  // of the key
 };
 
-// A section header begins with '[' and ends at the line's last ']', whatever
-// follows it; a '[' without a ']' makes no header. A key line is any other
-// line with an '=': the key before the first '=', the value after it. Any
-// other line that is not blank is a key's name without a value, which hides
-// a later line of the same key and gives the default. Comment lines need no
-// rule of their own: Windows reads ";key=value" as a key named ";key", which
-// no caller asks for.
+// A header is '[' up to the line's last ']' (without one, no header). A key
+// line is any other line with an '=', split at the first. Any other non-blank
+// line is a bare key name, which hides a later line of that key and gives the
+// default. Comments need no rule: Windows reads ";key=value" as a key named
+// ";key", which no caller asks for.
 template <typename Char>
 IniLine<Char> ClassifyLine(Text<Char> rawLine) {
   const Text<Char> line = TrimBlanks(rawLine);

@@ -5,14 +5,11 @@
 
 namespace zqw::platform {
 
-// The fill lock of a value filled on first use (a configuration value, the
-// module's paths): one thread fills it while the others that want it wait for
-// the outcome; each value has its own, so a long read of one holds up no
-// other. It is no mutex a child could inherit held: a host that forks while
-// another thread fills gets a child in which that fill never ends, and the
-// child's first call takes the lock over and fills the value itself.
-// Constant-initialised and needing no release, so that loading and unloading
-// keeps nothing behind. Lockable, for std::lock_guard and std::unique_lock.
+// The fill lock of one value filled on first use, so a long read of one holds
+// up no other. No mutex a child could inherit held: in a child forked while a
+// thread of its parent fills, the first call takes the lock over and fills the
+// value itself. Constant-initialised and needing no release, so that loading
+// and unloading keeps nothing behind. Lockable, for std::lock_guard.
 class FillGate {
  public:
   constexpr FillGate() = default;

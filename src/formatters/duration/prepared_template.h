@@ -27,13 +27,11 @@ constexpr bool IsPlaceholder(std::string_view text) {
   return !text.empty() && text.find_first_of("0123456789") == std::string_view::npos;
 }
 
-// A duration template: a text in which the first occurrence of each
-// placeholder, in turn and each search seeing the earlier replacements, is
-// replaced by the value of the same rank. Values are digits and placeholders
-// hold none, so an occurrence always lies inside a stretch of the template
-// that no earlier replacement touched: the replacements are worked out once,
-// at load, into a list of pieces (a stretch of text or "value k"), and a call
-// only appends pieces and numbers.
+// A duration template: the first occurrence of each placeholder in turn,
+// searched after the earlier replacements, becomes the value of its rank.
+// Values are digits and placeholders hold none, so an occurrence never spans
+// a replacement: the template is split once, at load, into pieces (a stretch
+// of text or "value k"), and a call only appends pieces and numbers.
 template <std::size_t N>
 class PreparedTemplate {
  public:

@@ -82,12 +82,10 @@ inline std::uint64_t ReadDigitsFirst(std::string_view text, NumericBase base) {
 
 }  // namespace numeric_detail
 
-// The one rule by which formatters read a number from their input: optional
-// leading blanks (space, \t, \n, \v, \f, \r), then one or more digits of the
-// base (either case in hexadecimal) running to the end of the text, with a
-// value that fits 32 bits. Anything else - a trailing blank, a sign, a "0x"
-// prefix, a digit outside the base - is refused (nullopt). Inline, since the
-// base and length are mostly constants where it is called.
+// The one rule of the formatters' numbers: optional leading blanks of the C
+// locale, then digits of the base (either case) to the end of the text, with a
+// 32-bit value. Anything else - a trailing blank, a sign, a "0x" prefix - is
+// refused. Inline, as the base and length are mostly constants where called.
 inline std::optional<std::uint32_t> ReadNumericText(std::string_view text, NumericBase base) {
   const std::uint64_t read = numeric_detail::ReadDigitsFirst(text, base);
   if (read == numeric_detail::kRefused) return std::nullopt;
