@@ -12,12 +12,10 @@
 
 namespace zqw::platform {
 
-// The value of `key` in `section` of the INI file at `path`, whole, or
-// `defaultValue` when no such file, section or key exists or `path` is no file
-// the module may read (not a regular file, or access refused). `path` is full,
-// as the module's own is kept (UTF-8 of any length on Windows); the other
-// texts and the value are in the ANSI code page. Throws TransientReadFailure
-// (config.h) when the file could not be read for a reason that may pass, and
+// The whole value of `key` in `section` of the INI file at `path` (a full path,
+// UTF-8 on Windows), or `defaultValue` when there is no such file, section or
+// key, or no regular file the module may read; texts in the ANSI code page.
+// Throws TransientReadFailure (config.h) for a reason that may pass, and
 // std::bad_alloc, so that the caller keeps nothing and a later call reads again.
 std::string ReadProfileValue(const std::string& path, std::string_view section,
                              std::string_view key, std::string_view defaultValue);

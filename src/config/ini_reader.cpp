@@ -310,12 +310,11 @@ void IniValueSearch::EndLine(Text<Char> piece, std::basic_string<Char>& partialL
   partialLine.clear();
 }
 
-// One more unit of a line whose start decides nothing yet; false once the
-// line shows that it cannot matter. Outside the section asked only a header
-// matters, which begins with '['. Inside it, a line matters while it may still
-// name the key: its name is what comes before the first '=' (or the whole
-// line), trimmed and cut at a NUL, so it must be the key in any ASCII case,
-// then blanks and an '=' or the line's end, or a NUL right after the key.
+// One more unit of a line whose start decides nothing yet; false once the line
+// cannot matter. Outside the section asked only a header ('[') matters. Inside,
+// a line matters while its name (before the first '=', trimmed, cut at a NUL)
+// may be the key: the key in any ASCII case, then blanks and an '=' or the
+// line's end, or a NUL right after the key.
 template <typename Char>
 bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
                                        std::basic_string<Char>& partialLine) {

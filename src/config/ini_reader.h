@@ -7,13 +7,11 @@
 
 namespace zqw {
 
-// Looks for the value of `key` in `section` while the bytes of an INI file
-// come in, block by block, reading them as Windows' GetPrivateProfileStringA
-// does; used where the platform has no INI reader of its own. It keeps only
-// the line being read, and only while it may matter, so its memory grows with
-// the value and the longest header, not with the file; each byte is looked at
-// a bounded number of times, however long its line; and it knows its answer
-// once the deciding line has come, so the rest of the file need not be read.
+// Looks for `key` in `section` as an INI file's bytes come in, block by block,
+// reading them as GetPrivateProfileStringA does (where the platform has no INI
+// reader). It keeps only a line that may matter, so its memory grows with the
+// value and the longest header, not the file; it looks at each byte a bounded
+// number of times; and it answers once the deciding line has come.
 class IniValueSearch {
  public:
   IniValueSearch(std::string_view section, std::string_view key);

@@ -55,12 +55,11 @@ void NoteProcessExit(void*) {
   }
 }
 
-// Runs from .fini_array both at dlclose and at process exit, told apart by
-// glibc's order. At exit the handler above runs first, and the host's other
-// threads and earlier exit handlers may still call in, so nothing is
-// released. At dlclose this runs before the library's handlers (crtbegin's
-// __cxa_finalize comes last) and no call runs: everything kept goes back.
-// Without the handler, exit cannot be told from unload: nothing is released.
+// Runs from .fini_array at dlclose and at exit, told apart by glibc's order.
+// At exit the handler above has run, and the host's other threads and earlier
+// exit handlers may still call in: nothing is released. At dlclose this runs
+// first (crtbegin's __cxa_finalize comes last) and no call runs: everything
+// kept goes back. Without the handler the two look alike: nothing is released.
 [[gnu::destructor]] void DetachFromProcess() {
   if (exitWatched && !processExiting.load()) ReleaseEverythingKept();
 }
