@@ -53,9 +53,8 @@ constexpr std::size_t DecimalWidth(std::uint32_t value, std::size_t minWidth) {
   return value < decimal_detail::kPowersOfTen[minWidth] ? minWidth : DecimalLength(value);
 }
 
-// Writes `value` in decimal at `end`, zero-padded to `minWidth` characters (a
-// width of at most kMostDecimalDigits; a longer number is written whole), and
-// returns the new end: exactly DecimalWidth(value, minWidth) characters.
+// Writes `value` at `end`, zero-padded to `minWidth` (at most
+// kMostDecimalDigits), and returns the end: DecimalWidth(value, minWidth) on.
 inline char* AppendDecimal(char* end, std::uint32_t value, std::size_t minWidth = 1) {
   const std::size_t width = DecimalWidth(value, minWidth);
   // A value worn down to zero gives "00": that is the padding.

@@ -10,8 +10,7 @@ inline constexpr std::uint8_t kNotADigit = 0xFF;
 
 namespace digit_detail {
 
-// Each byte's value as a digit of `radix` (lower case too when `lowerCase`),
-// so that reading a digit is one load.
+// Each byte's digit value in `radix`, so that reading a digit is one load.
 constexpr std::array<std::uint8_t, 256> DigitValues(std::uint8_t radix, bool lowerCase) {
   std::array<std::uint8_t, 256> values{};
   values.fill(kNotADigit);

@@ -43,9 +43,8 @@ class TextWriter {
   char* end_;
 };
 
-// `output` becomes the text that `write(text)` puts together, measured on a
-// TextLength and then written into exactly that room: cheaper than growing
-// the output piece by piece, and handed out without a copy.
+// `output` becomes what `write(text)` puts together, measured on a TextLength
+// and written into exactly that room: cheaper than growing it piece by piece.
 template <typename Write>
 void WriteExactText(OutputText& output, Write write) {
   TextLength length;

@@ -36,10 +36,9 @@ using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCod
 // The longest input of a function that takes a text of any length.
 inline constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
 
-// The NUL-terminated `input` up to its NUL or, when it is longer than
-// `kLongest`, its first kLongest + 1 characters: enough to refuse it without
-// reading further. A constant bound lets the few bytes be tested inline, which
-// costs less than a call of strnlen.
+// `input` up to its NUL, or its first kLongest + 1 characters when longer:
+// enough to refuse it without reading further. A constant bound is tested
+// inline, which costs less than a call of strnlen.
 template <std::size_t kLongest>
 std::string_view MeasureInput(const char* input) {
   if constexpr (kLongest == kAnyLength) {
@@ -51,8 +50,7 @@ std::string_view MeasureInput(const char* input) {
   }
 }
 
-// Whether the NUL-terminated `input` has exactly kLength characters, looking
-// at most one character past them.
+// Whether `input` has exactly kLength characters, reading at most one more.
 template <std::size_t kLength>
 bool HasLength(const char* input) {
   return MeasureInput<kLength>(input).size() == kLength;

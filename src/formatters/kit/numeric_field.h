@@ -27,9 +27,8 @@ constexpr const std::array<std::uint8_t, 256>& DigitValuesOf(NumericBase base) {
   return base == NumericBase::kHexadecimal ? kHexadecimalDigitValues : kDecimalDigitValues;
 }
 
-// Every digit of either base has a value below 16 and kNotADigit has a bit
-// above them, so the values of a run of characters or-ed together tell in one
-// test whether each of them was a digit.
+// Digits are below 16 and kNotADigit has a bit above, so the values of a run
+// or-ed together tell in one test whether each was a digit.
 inline constexpr std::uint32_t kDigitBits = 0x0F;
 static_assert((kNotADigit & ~kDigitBits) != 0);
 
@@ -37,10 +36,9 @@ static_assert((kNotADigit & ~kDigitBits) != 0);
 // paths of a read more cheaply than an optional.
 inline constexpr std::uint64_t kRefused = std::uint64_t{1} << 32;
 
-// The number that the digits from `first` to `last` (at least one) make in
-// `base`, or kRefused at a character that is no digit of it. `kTestValue` when
-// the run may be longer than kDigitsThatFit: the 64-bit value is then tested
-// after each digit, so that no digit can make it wrap.
+// The number the digits from `first` to `last` (at least one) make in `base`,
+// or kRefused at a non-digit. `kTestValue` for a run that may be longer than
+// kDigitsThatFit: the value is then tested after each digit, so it cannot wrap.
 template <bool kTestValue>
 std::uint64_t AccumulateDigits(const char* first, const char* last, NumericBase base) {
   const auto radix = static_cast<std::uint32_t>(base);
@@ -64,8 +62,7 @@ std::uint64_t AccumulateDigits(const char* first, const char* last, NumericBase 
   return AccumulateDigits<true>(first, last, base);
 }
 
-// A text of one to kDigitsThatFit digits, read without a branch per
-// character; any other text by ReadAfterBlanks.
+// One to kDigitsThatFit digits without a branch per character; else the rest.
 inline std::uint64_t ReadDigitsFirst(std::string_view text, NumericBase base) {
   if (text.empty() || text.size() > kDigitsThatFit) return ReadAfterBlanks(text, base);
   const auto radix = static_cast<std::uint32_t>(base);

@@ -38,8 +38,7 @@ class OutputText {
   // A copy would release the original's block a second time.
   OutputText(const OutputText&) = delete;
   OutputText& operator=(const OutputText&) = delete;
-  // Most texts are handed out before they end; the test lets the compiler
-  // drop the release for them.
+  // Most texts are handed out before they end: the test lets the release go.
   ~OutputText() {
     if (data_ != nullptr) ReleaseTextBlock(data_);
   }
@@ -61,9 +60,8 @@ class OutputText {
     size_ = size;
   }
 
-  // Makes the text `size` characters long and returns where they start, for
-  // the caller to write every one of them: what the text held is dropped, so
-  // a block too small is replaced without a copy.
+  // Makes the text `size` characters long, all for the caller to write: what it
+  // held is dropped, so a block too small is replaced without a copy.
   char* ClaimForWrite(std::size_t size) {
     if (data_ == nullptr) [[likely]] {
       data_ = AllocateTextBlock(size + 1);
@@ -117,8 +115,7 @@ class OutputText {
   }
 
  private:
-  // Out of line: few texts need them, and inline they would weigh on every
-  // call's common path.
+  // Out of line, off every call's common path: few texts need them.
   [[gnu::noinline]] void MoveToExactBlock() { MoveTo(size_, size_, {}); }
   [[gnu::noinline]] void MoveToGrownBlock(std::size_t size) { MoveTo(Grown(size), 0, {}); }
 
