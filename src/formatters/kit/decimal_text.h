@@ -54,7 +54,7 @@ constexpr std::size_t DecimalWidth(std::uint32_t value, std::size_t minWidth) {
 }
 
 // Writes `value` at `end`, zero-padded to `minWidth` (at most
-// kMostDecimalDigits), and returns the end: DecimalWidth(value, minWidth) on.
+// kMostDecimalDigits), and returns the new end, DecimalWidth(...) further on.
 inline char* AppendDecimal(char* end, std::uint32_t value, std::size_t minWidth = 1) {
   const std::size_t width = DecimalWidth(value, minWidth);
   // A value worn down to zero gives "00": that is the padding.
