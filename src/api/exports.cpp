@@ -1,8 +1,7 @@
-// The five functions of the C interface. This is the one place where a failure
-// inside the module (an exception, memory that runs out) is caught and turned
-// into a Status and an ErrorCode: nothing crosses into the host. Each
-// definition is followed by a check that it has the pointer type under which
-// the header's hosts resolve it.
+// The five functions of the C interface: the one place where a failure inside
+// the module (an exception, memory that runs out) becomes a Status and an
+// ErrorCode, so that nothing crosses into the host. Each definition is checked
+// against the pointer type under which the header's hosts resolve it.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +29,8 @@ char* CopyToHostBuffer(std::string_view text) {
   return buffer;
 }
 
-// Releases an identifier list up to its first null entry; the list handed out
-// always ends with one, so a host that passes too large a count to FreeArray
-// cannot make it read past the array.
+// Up to the first null entry, which ends every list handed out, so that too
+// large a count given to FreeArray cannot make it read past the array.
 void ReleaseIdentifiers(char** ids, std::int32_t count) {
   for (std::int32_t i = 0; i < count && ids[i] != nullptr; ++i) {
     zqw::ReleaseTextBlock(ids[i]);

@@ -22,10 +22,9 @@ constexpr std::uint32_t DigitOfCode(std::uint32_t code) {
   return code - std::uint32_t{'0'};
 }
 
-// The calendar date `daysLater` days after 1 January of `year`. Counted on
-// the civil calendar rather than through local time, so that no time zone,
-// daylight-saving rule or shared C run-time state can shift it; a day beyond
-// the year's last rolls into the next year.
+// The date `daysLater` days after 1 January of `year` (rolling into the next
+// year), on the civil calendar rather than local time, so that no time zone,
+// daylight-saving rule or shared C run-time state can shift it.
 std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t daysLater) {
   namespace chrono = std::chrono;
   const chrono::sys_days newYear{chrono::year{static_cast<int>(year)} / chrono::January / 1};

@@ -85,8 +85,7 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
       {Clock(*seconds / kSecondsPerMinute), Clock(SecondsOfMinute(*seconds))}, error);
 }
 
-// Ends a call whose input has the wrong length, once the templates are
-// loaded.
+// Ends a call whose input has the wrong length, once the templates are loaded.
 template <typename Template>
 [[gnu::noinline]] Status RefuseDurationLength(ErrorCode& error) {
   error = ErrorCode::kBadLength;

@@ -91,8 +91,7 @@ void WriteCdCode(Text& text, const std::array<std::uint32_t, kCdCodeBytes>& byte
   std::for_each(firstWritten, bytes.end(), [&](std::uint32_t byte) { text.AppendDecimal(byte); });
 }
 
-// Each call makes its own helper, so making one must cost nothing and throw
-// nothing.
+// Each call makes its own helper, so making one must cost and throw nothing.
 static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
               std::is_trivially_destructible_v<C_ZQWFormattingHexa>);
 
@@ -118,8 +117,7 @@ template <std::size_t kBytes, typename Write>
 [[gnu::noinline]] Status FormatInjectorSymbols(
     std::span<const char, kInjectorSymbols.size()> symbols, std::string_view input,
     OutputText& output, ErrorCode& error) {
-  // The room for every symbol is made at once, so a code of any length is
-  // one allocation.
+  // Room for every symbol at once: a code of any length is one allocation.
   const std::size_t start = output.size();
   const std::size_t count = input.size() / kCharsPerByte;
   output.resize(start + count);
@@ -162,10 +160,9 @@ namespace {
 using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputText&,
                                                       ErrorCode&) const;
 
-// A registered function: `operation` run on a helper object of the call's
-// own, on the input measured for a longest input of `kLongest`. Here, beside
-// the operations, so that each handler is its operation inlined up to the
-// part that runs out of line.
+// A registered function: `operation` on a helper of the call's own, the input
+// measured for at most `kLongest`. Beside the operations, so that each handler
+// inlines its operation up to the part that runs out of line.
 template <HexaOperation operation, std::size_t kLongest>
 Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCode& error) {
   const C_ZQWFormattingHexa hexa;
