@@ -1,7 +1,7 @@
 // The library's version for tools that read the file without loading it (the
 // DLL has its version resource): an ELF note of owner "ZQW" whose descriptor
-// is the version text with its NUL, in ".note.zqw.version". Allocated, like
-// every loaded note, so that stripping keeps it.
+// is the version text with its NUL, in ".note.zqw.version". Loaded with the
+// library, like every allocated note, so that stripping keeps it.
 
 #include <cstddef>
 #include <cstdint>
