@@ -71,9 +71,8 @@ class FileDescriptor {
   int descriptor_;
 };
 
-// Opens `path` for reading without waiting: a pipe put there opens at once
-// (and is then refused as no regular file), and no terminal becomes the
-// process's own. -1 with errno on failure.
+// Without waiting, so that a pipe put there opens at once (to be refused as no
+// regular file), and taking no terminal as the process's own; -1 with errno.
 int OpenWithoutWaiting(const char* path) {
   int descriptor;
   do {
@@ -82,8 +81,7 @@ int OpenWithoutWaiting(const char* path) {
   return descriptor;
 }
 
-// Reads up to `size` bytes, again when a signal interrupts the read: the
-// count read, 0 at the end, or -1 with errno.
+// read(), again when a signal interrupts it.
 ssize_t ReadSome(int descriptor, char* buffer, std::size_t size) {
   ssize_t count;
   do {

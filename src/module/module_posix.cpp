@@ -26,12 +26,10 @@ namespace {
 const char kModuleAnchor = 0;
 
 // The current folder at load, against which the loader resolved a relative
-// library path: in room of its own, so that taking it cannot run out of
-// memory; empty if the folder could not be had.
+// path; in room of its own, which cannot run out; empty if it could not be had.
 char folderAtLoad[PATH_MAX];
 
-// Whether the process has begun to exit, as the handler registered at load
-// notes it; and whether that handler could be registered at all.
+// Set by the exit handler registered at load, if it could be registered.
 std::atomic<bool> processExiting{false};
 bool exitWatched = false;
 

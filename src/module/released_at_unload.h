@@ -20,9 +20,8 @@ class ReleasedAtUnload {
   // Trivial, so that no destructor of the record is registered at load.
   ~ReleasedAtUnload() = default;
 
-  // Puts the record on the list that the unload releases. Called by the
-  // record's filler before it first keeps anything, at most once per
-  // record; safe beside other records' calls.
+  // Lists the record for the unload; its filler calls this before it first
+  // keeps anything. Safe beside other records' calls.
   void ReleaseAtUnload() noexcept;
 
  private:
