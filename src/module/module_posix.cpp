@@ -29,7 +29,7 @@ const char kModuleAnchor = 0;
 // path; in room of its own, which cannot run out; empty if it could not be had.
 char folderAtLoad[PATH_MAX];
 
-// Set by the exit handler registered at load, if it could be registered.
+// Whether the exit handler registered at load has run; whether it was registered.
 std::atomic<bool> processExiting{false};
 bool exitWatched = false;
 
