@@ -27,10 +27,9 @@ Status HandleQuoted(const char* input, OutputText& output, ErrorCode& error);
 // FunctionCall finds a function without a call of its own.
 namespace registry_detail {
 
-// Every function with its handler, listed as the functions were added. A new
-// function also needs its handler and tests in its family's folders, a
-// row in tests/catalogue/functions.tsv, which every list of the functions
-// outside src/ reads, and a row in the manual: docs/design.md lists the steps.
+// Every function with its handler, in the order they were added. A new one
+// also needs its family's handler and tests, a row in tests/catalogue/
+// functions.tsv and one in the manual: docs/design.md lists the steps.
 inline constexpr std::array kRegistrationTable{
     FunctionEntry{"API2_FORMAT1", HandleQuoted},
     FunctionEntry{"API_XX_XX", HandleHexPair},
@@ -158,8 +157,7 @@ class C_ZQWFormattingAPI {
   // before a longer one that starts with it; GetFunctionIDList lists them so.
   static std::span<const FunctionEntry> Functions() { return registry_detail::kFunctionTable; }
 
-  // The row registered under exactly `id`, byte for byte (no trimming, no case
-  // folding), or nullptr.
+  // The row of exactly `id`, byte for byte (no trimming or case folding), or null.
   static const FunctionEntry* Find(std::string_view id) {
     using namespace registry_detail;
     if (id.size() < kShortestId || id.size() > kLongestId) return nullptr;

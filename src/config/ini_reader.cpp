@@ -7,10 +7,8 @@
 //      maps every byte to a character of its own and back, and every character
 //      the rules look at is ASCII, so the bytes parse as their UTF-16 would.
 //   2. Split into lines, at every CR and at every LF.
-//   3. Classify each line: a section header, a key line, a key's bare name,
-//      or nothing.
-//   4. Match: the first section of the name asked, in it the first line of
-//      the key asked; its value, converted to the ANSI code page.
+//   3. Classify each line: a header, a key line, a bare key name, or nothing.
+//   4. Match: in the first section asked, the first line of the key asked.
 
 #include "ini_reader.h"
 
@@ -59,8 +57,7 @@ class LineEnds {
  public:
   explicit LineEnds(Text<Char> text) : text_(text), lineFeed_(text.find(Char{'\n'})) {}
 
-  // Where the line that begins at `start` ends, or npos if it goes on past
-  // the text. `start` only grows from one call to the next.
+  // The end of the line at `start` (which only grows), or npos past the text.
   std::size_t From(std::size_t start) {
     if (lineFeed_ != Text<Char>::npos && lineFeed_ < start) {
       lineFeed_ = text_.find(Char{'\n'}, start);
@@ -76,9 +73,8 @@ class LineEnds {
 
 // ---- Step 3: classify each line --------------------------------------------
 
-// The blanks trimmed around names and values: space, tab, vertical tab, form
-// feed and Ctrl-Z (0x1A, the old end-of-file mark), not a non-ASCII space
-// such as the no-break space.
+// The blanks trimmed around names and values, Ctrl-Z (the old end-of-file
+// mark) among them; no non-ASCII space such as the no-break space.
 template <typename Char>
 bool IsBlank(Char c) {
   return c == Char{' '} || c == Char{'\t'} || c == Char{'\v'} || c == Char{'\f'} || c == Char{0x1A};
@@ -145,8 +141,7 @@ Char AsciiLower(Char c) {
   return (c >= Char{'A'} && c <= Char{'Z'}) ? static_cast<Char>(c - Char{'A'} + Char{'a'}) : c;
 }
 
-// Names match without regard to the case of ASCII letters; other letters
-// must match exactly.
+// Only ASCII letters match regardless of case.
 template <typename Char>
 bool EqualsIgnoringAsciiCase(Text<Char> a, Text<Char> b) {
   if (a.size() != b.size()) return false;
@@ -274,17 +269,15 @@ void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partial
   }
 }
 
-// Takes the units of a line that goes on past the bytes read so far: each
-// unit is looked at once, until the line's start shows whether it may matter;
-// from then on the line is kept, or passed over up to its end.
+// Takes the units of a line that goes on past the bytes read, each looked at
+// once until its start shows whether to keep the line or pass over it.
 template <typename Char>
 void IniValueSearch::TakeLineStart(Text<Char> piece, std::basic_string<Char>& partialLine) {
   const Text<Char> key = inSection_ ? key_.As<Char>() : Text<Char>();
   std::size_t taken = 0;
   while (lineStart_.plan == LinePlan::kUndecided && taken < piece.size()) {
     const Char unit = piece[taken++];
-    // Of a run of blanks before the line's first unit or after the key, the
-    // first says all the run says: the others are passed over at once.
+    // The first blank of a run before the line or after the key says it all.
     const bool blankRun =
         IsBlank(unit) && (!lineStart_.begun || lineStart_.keyUnitsMatched == key.size());
     if (!TakeUndecidedUnit(unit, key, partialLine)) partialLine.clear();
@@ -357,8 +350,7 @@ void IniValueSearch::ReadLine(std::u16string_view line) {
   MatchLine<char16_t>(line);
 }
 
-// Only the first section of the name asked is read, and in it the first line
-// of the key asked decides.
+// Only the first section asked is read; in it the key's first line decides.
 template <typename Char>
 void IniValueSearch::MatchLine(Text<Char> rawLine) {
   const IniLine<Char> line = ClassifyLine(rawLine);
