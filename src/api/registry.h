@@ -28,8 +28,8 @@ Status HandleQuoted(const char* input, OutputText& output, ErrorCode& error);
 namespace registry_detail {
 
 // Every function with its handler, in the order they were added. A new one
-// also needs its family's handler and tests, a row in
-// tests/catalogue/functions.tsv and one in the manual (docs/design.md).
+// also needs its family's handler and tests and a row in
+// tests/catalogue/functions.tsv and the manual: docs/design.md lists them.
 inline constexpr std::array kRegistrationTable{
     FunctionEntry{"API2_FORMAT1", HandleQuoted},
     FunctionEntry{"API_XX_XX", HandleHexPair},
