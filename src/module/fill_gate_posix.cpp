@@ -7,11 +7,11 @@
 namespace zqw::platform {
 namespace {
 
-// The process's fork generation: a lock holds the generation whose thread
-// took it, and each forked child starts a new one, in which every lock it
-// inherited taken counts as free, since the thread that took it did not come
-// into the child. Unlike a process id, it is never reused by the kernel.
-// Never 0, which marks a free lock.
+// The process's fork generation: a lock holds the generation whose thread took
+// it, and each child starts a new one, in which every lock it inherited taken
+// is free, its taker not having come along. Unlike a process id, which the
+// kernel reuses, it never makes an inherited lock look like this process's
+// own. Never 0, which marks a free lock.
 std::atomic<std::uint32_t> generation{1};
 
 void StartNewGeneration() {

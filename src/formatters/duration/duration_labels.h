@@ -41,8 +41,7 @@ using MinSecTemplate = PreparedTemplate<kMinSecPlaceholders.size()>;
 // The key of every template, in the section named after its function.
 inline constexpr std::string_view kTemplateKey = "Label";
 
-// Prepares a template text read from the INI file for the placeholders that
-// its function fills.
+// Prepares a template read from the INI file for its function's placeholders.
 template <const auto& kPlaceholders>
 PreparedTemplate<std::tuple_size_v<std::remove_cvref_t<decltype(kPlaceholders)>>> PrepareTemplate(
     std::string text) {
@@ -70,9 +69,8 @@ const Template* LoadDurationLabels() {
   return std::get<const Template*>(templates);
 }
 
-// Ends a duration call whose numbers are read with `durationTemplate` filled
-// with `values`; without a template (null), the call fails with kInternal and
-// the next call reads the template again.
+// Ends a duration call with `durationTemplate` filled with `values`; without a
+// template (null) it fails with kInternal, and the next call reads again.
 template <std::size_t N>
 Status ShowDurationTemplate(const PreparedTemplate<N>* durationTemplate, OutputText& output,
                             const typename PreparedTemplate<N>::Values& values, ErrorCode& error) {
