@@ -22,13 +22,20 @@ file(READ "${CPACK_ZQW_DEBUG_FILE_LIST}" built_files)
 # The note's bytes: three 4-byte sizes and types, the name "GNU\0", then the ID.
 function(zqw_link_by_build_id built debug_name)
   set(note "${folder}/build-id.note")
-  execute_process(COMMAND ${CPACK_ZQW_OBJCOPY} --dump-section .note.gnu.build-id=${note} "${built}"
+  # The section's bytes as an output file of their own: objcopy given no
+  # output file would rewrite the build's file in place, under any test that
+  # runs it meanwhile.
+  execute_process(COMMAND ${CPACK_ZQW_OBJCOPY} -O binary --only-section=.note.gnu.build-id
+                          "${built}" "${note}"
                   OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE no_note)
-  if(no_note OR NOT EXISTS "${note}")
+  set(id "")
+  if(NOT no_note AND EXISTS "${note}")
+    file(READ "${note}" id OFFSET 16 HEX)
+  endif()
+  file(REMOVE "${note}")
+  if(id STREQUAL "")
     return()
   endif()
-  file(READ "${note}" id OFFSET 16 HEX)
-  file(REMOVE "${note}")
   string(SUBSTRING "${id}" 0 2 head)
   string(SUBSTRING "${id}" 2 -1 tail)
   file(MAKE_DIRECTORY "${folder}/.build-id/${head}")
