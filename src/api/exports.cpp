@@ -1,8 +1,7 @@
-// The five functions of the C interface. This is the one place where a failure
-// inside the module (an exception, memory that runs out) is caught and turned
-// into a Status and an ErrorCode: nothing crosses into the host. Each
-// definition is followed by a check that it has the pointer type under which
-// the header's hosts resolve it.
+// The five functions of the C interface: the one place where a failure inside
+// the module (an exception, memory that runs out) becomes a Status and an
+// ErrorCode, so that nothing crosses into the host. Each definition is checked
+// against the pointer type under which the header's hosts resolve it.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +29,8 @@ char* CopyToHostBuffer(std::string_view text) {
   return buffer;
 }
 
-// Releases an identifier list up to its first null entry; the list handed out
-// always ends with one, so a host that passes too large a count to FreeArray
-// cannot make it read past the array.
+// Up to the first null entry, which ends every list handed out, so that too
+// large a count given to FreeArray cannot make it read past the array.
 void ReleaseIdentifiers(char** ids, std::int32_t count) {
   for (std::int32_t i = 0; i < count && ids[i] != nullptr; ++i) {
     zqw::ReleaseTextBlock(ids[i]);
@@ -103,16 +101,14 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
     zqw::OutputText text;
     ErrorCode error = ErrorCode::kInternal;
     const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
-    // The host sees a buffer only with Status 0, and sees the ErrorCode of
-    // the call only once that buffer exists. The text's own block becomes
-    // the buffer wherever it can.
+    // The host sees a buffer only with Status 0, and the call's ErrorCode only
+    // once that buffer exists.
     if (status == Status::kOk) *output = text.TakeNulTerminated();
     *errorCode = ToHost(error);
     return ToHost(status);
   } catch (...) {
-    // Memory ran out (or another failure) inside the call; *output is
-    // untouched. Written here rather than before the call, which would cost
-    // every call a store.
+    // *output is untouched. Written here rather than before the call, which
+    // would cost every call a store.
     *errorCode = ToHost(ErrorCode::kInternal);
     return ToHost(Status::kFailure);
   }

@@ -8,14 +8,13 @@
 #include <span>
 #include <string_view>
 
-#include "formatters/date/date_formatters.h"
-#include "formatters/duration/duration_formatters.h"
-#include "formatters/hexa/formatting_hexa.h"
+#include "formatters/date/date_functions.h"
+#include "formatters/duration/duration_functions.h"
+#include "formatters/hexa/hexa_functions.h"
 #include "formatters/kit/format_handler.h"
 
 namespace zqw {
 
-// One row of the function table: an identifier and the formatter it runs.
 struct FunctionEntry {
   std::string_view id;
   FormatHandler handler;
@@ -28,11 +27,9 @@ Status HandleQuoted(const char* input, OutputText& output, ErrorCode& error);
 // FunctionCall finds a function without a call of its own.
 namespace registry_detail {
 
-// Every function with its handler, listed as the functions were added.
-//
-// A new function also needs its handler and tests in its family's folders, a
-// row in tests/catalogue/functions.tsv, which every list of the functions
-// outside src/ reads, and a row in the manual: docs/design.md lists the steps.
+// Every function with its handler, in the order they were added. A new one
+// also needs its family's handler and tests and a row in
+// tests/catalogue/functions.tsv and the manual: docs/design.md lists them.
 inline constexpr std::array kRegistrationTable{
     FunctionEntry{"API2_FORMAT1", HandleQuoted},
     FunctionEntry{"API_XX_XX", HandleHexPair},
@@ -53,8 +50,7 @@ constexpr bool ByIdentifier(const FunctionEntry& a, const FunctionEntry& b) {
   return a.id < b.id;
 }
 
-// The function table: the rows above, sorted by identifier. Built by the
-// compiler, so that it exists before the first call and cannot fail.
+// Sorted by the compiler, so that it exists before the first call and cannot fail.
 inline constexpr auto kFunctionTable = [] {
   auto table = kRegistrationTable;
   std::ranges::sort(table, ByIdentifier);
@@ -70,10 +66,8 @@ static_assert(std::ranges::adjacent_find(kFunctionTable,
 // Finding an identifier costs one look into a table of slots and one
 // comparison. The compiler gives every registered identifier a slot of its own
 // (a perfect hash) from a key that already tells them apart: its last eight
-// bytes, read as one word, plus its length. An identifier picks the slot of its
-// key, and only the row in that slot can be equal to it, so comparing the two
-// whole texts keeps the lookup an exact byte-by-byte match; the comparison
-// starts with the word the key was made of.
+// bytes, read as one word, plus its length. Only the row in an identifier's
+// slot can equal it, and comparing the whole texts keeps the match exact.
 
 constexpr std::size_t IdLength(const FunctionEntry& entry) {
   return entry.id.size();
@@ -81,13 +75,11 @@ constexpr std::size_t IdLength(const FunctionEntry& entry) {
 inline constexpr std::size_t kShortestId = IdLength(std::ranges::min(kFunctionTable, {}, IdLength));
 inline constexpr std::size_t kLongestId = IdLength(std::ranges::max(kFunctionTable, {}, IdLength));
 
-// An identifier is read and compared eight bytes at a time, which takes a few
-// instructions inline where memcmp is a library call.
+// Eight bytes at a time, inline: cheaper than a library call of memcmp.
 inline constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
 static_assert(kShortestId >= kWordBytes, "the last word of an identifier lies inside it");
 
-// The word of the kWordBytes bytes at `bytes`, in the machine's byte order,
-// alike when the compiler builds the table and when a call looks it up.
+// In the machine's byte order, alike when the table is built and looked up.
 constexpr std::uint64_t WordAt(const char* bytes) {
   std::array<char, kWordBytes> word{};
   std::copy_n(bytes, kWordBytes, word.begin());
@@ -145,10 +137,8 @@ inline constexpr auto kSlots = [] {
   return slots;
 }();
 
-// Whether the `length` bytes at `a` and at `b` are the same, `length` being
-// at least kWordBytes: the last word first, as the key has just read it, then
-// the words from the start, the last of them overlapping that last word when
-// the length is not a multiple of a word.
+// The last word first, as the key has just read it, then the words from the
+// start, the last of which may overlap it; `length` is at least kWordBytes.
 inline bool SameBytes(const char* a, const char* b, std::size_t length) {
   const std::size_t lastWord = length - kWordBytes;
   if (WordAt(a + lastWord) != WordAt(b + lastWord)) return false;
@@ -160,17 +150,14 @@ inline bool SameBytes(const char* a, const char* b, std::size_t length) {
 
 }  // namespace registry_detail
 
-// The registry of formatting functions: the table from identifier to
-// formatter, ordered by the identifiers' bytes. It is a constant of the
-// module, complete before the first call and never changed.
+// A constant of the module, complete before the first call and never changed.
 class C_ZQWFormattingAPI {
  public:
   // The rows sorted as memcmp sorts their identifiers, a shorter identifier
   // before a longer one that starts with it; GetFunctionIDList lists them so.
   static std::span<const FunctionEntry> Functions() { return registry_detail::kFunctionTable; }
 
-  // The row registered under exactly `id`, byte for byte (no trimming, no case
-  // folding), or nullptr.
+  // The row of exactly `id`, byte for byte (no trimming or case folding), or null.
   static const FunctionEntry* Find(std::string_view id) {
     using namespace registry_detail;
     if (id.size() < kShortestId || id.size() > kLongestId) return nullptr;
@@ -179,11 +166,9 @@ class C_ZQWFormattingAPI {
     return SameBytes(candidate->id.data(), id.data(), id.size()) ? candidate : nullptr;
   }
 
-  // Runs the formatter that Find gives for the NUL-terminated `id` on the
-  // NUL-terminated `input`; an identifier that is not registered gets
-  // kUnknownFunction, and its input is not looked at. Inline, with Find, so
-  // that dispatching adds no call of its own between FunctionCall and the
-  // formatter.
+  // Runs the formatter of the NUL-terminated `id` on `input`; an unregistered
+  // identifier gets kUnknownFunction, its input unread. Inline, with Find, so
+  // that dispatching adds no call of its own.
   static Status Dispatch(const char* id, const char* input, OutputText& output, ErrorCode& error) {
     const FunctionEntry* entry = Find(id);
     if (entry == nullptr) {

@@ -1,8 +1,7 @@
-// The library's version in a form that tools read from the file without
-// loading it (the DLL has its version resource for that): an ELF note of the
-// owner "ZQW" whose descriptor is the version text, NUL included, in a
-// section of its own, ".note.zqw.version". Loaded with the library, like
-// every allocated note, so that stripping keeps it.
+// The library's version for tools that read the file without loading it (the
+// DLL has its version resource): an ELF note of owner "ZQW" whose descriptor
+// is the version text with its NUL, in ".note.zqw.version". Loaded with the
+// library, like every allocated note, so that stripping keeps it.
 
 #include <cstddef>
 #include <cstdint>

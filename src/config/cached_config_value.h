@@ -15,23 +15,16 @@
 
 namespace zqw {
 
-// A value of the INI file that the module reads on its first use and then
-// keeps until it is unloaded. A value configured empty is not kept: a later
-// use reads it again if the file may have changed since (its identity differs
-// or cannot be had), so that a value written into the file later is seen
-// without a restart, at the cost of one look at the file's status per use
-// while it stays as it was.
-//
-// Threads that want the value at once fill it once: one reads while the
-// others wait at the value's fill lock, which no other value shares and which
-// a forked child never inherits held. Once kept, the value is read without
-// it. Constant-initialised and without a destructor, so that a call made
-// while the process exits still finds it (module/released_at_unload.h).
+// A value of the INI file read on first use and kept until unload; one
+// configured empty is read again whenever the file may have changed, so that
+// a value written later is seen without a restart. Concurrent first uses fill
+// it once, at its own fill lock (fork-safe); once kept it is read lock-free.
+// Constant-initialised and without a destructor, so that a call made while
+// the process exits still finds it (released_at_unload.h).
 template <typename Value>
 class CachedConfigValue final : public platform::ReleasedAtUnload {
  public:
-  // Turns the text read from the INI file into the value kept (for example a
-  // template prepared for filling); called once per read.
+  // Turns the text read into the value kept; called once per read.
   using Prepare = Value (*)(std::string text);
 
   constexpr CachedConfigValue(std::string_view section, std::string_view key,
@@ -50,8 +43,7 @@ class CachedConfigValue final : public platform::ReleasedAtUnload {
   }
 
 #if defined(ZQW_FUZZ_MODULE_RESET)
-  // The fuzz build's only: back to the value of a module just loaded, never
-  // read, so that each fuzz input starts afresh. No call may run meanwhile.
+  // Fuzz build only: back to never read. No call may run meanwhile.
   void ForgetForFuzzing() {
     Release();
   }
@@ -78,8 +70,7 @@ class CachedConfigValue final : public platform::ReleasedAtUnload {
     return value.release();
   }
 
-  // With the fill lock held: the value configured empty in the file of
-  // identity `file`.
+  // Under the fill lock: the value configured empty in the file `file`.
   const Value* KeepEmpty(const std::optional<platform::FileIdentity>& file) {
     if (empty_ == nullptr) empty_ = new Value{};
     emptyIn_ = file;

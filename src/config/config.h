@@ -8,23 +8,17 @@
 
 namespace zqw {
 
-// The default that the formatters give each value they read from the INI
-// file.
+// The default of each value the formatters read from the INI file.
 inline constexpr std::string_view kUndefinedLabel = "Undefined label";
 
-// What ReadConfigString throws when the INI file could not be read for a
-// reason that may pass (the process lacks file descriptors or kernel memory,
-// the device or the network file system reported an error, on Windows another
-// program holds the file locked): the caller keeps nothing, so that a later call reads again. A
-// plain tag, so that throwing it needs nothing more of what ran out (the
-// sanitizers' check of a class with virtual functions needs a descriptor).
+// Thrown when the INI file could not be read for a reason that may pass (each
+// platform's reader lists them): the caller keeps nothing and a later call
+// reads again. A plain tag, so that throwing it needs nothing of what ran out
+// (the sanitizers' check of a polymorphic class needs a descriptor).
 struct TransientReadFailure {};
 
-// The value of `key` in `section` of the INI file beside the module (named as
-// the module, with ".ini"), or `defaultValue` when there is no such file, no
-// such section in it or no such key in the section. The file is read anew on
-// every call; callers keep what they need. Throws TransientReadFailure as
-// above, and std::bad_alloc when memory runs out.
+// ReadProfileValue on the INI file beside the module (named as the module,
+// with ".ini"), read anew on every call; callers keep what they need.
 std::string ReadConfigString(std::string_view section, std::string_view key,
                              std::string_view defaultValue);
 

@@ -22,13 +22,11 @@
 namespace zqw::platform {
 namespace {
 
-// What an open or a status look may answer that says the file is not there
-// for this process (no such file or folder, a loop of links, access
-// refused); a name too long is none the module can ever open. Every other
-// failure says nothing lasting about the file (a network file system that
-// timed out, a device that failed, a process short of descriptors): the call
-// that needs the value fails and a later one reads again, rather than take
-// the file for missing and keep its defaults until unload.
+// The errors that say the file is not there for this process (no such file
+// or folder, a loop of links, access refused, a name too long to open). Any
+// other failure says nothing lasting (a network timeout, a failed device, no
+// descriptors left): the call fails and a later one reads again, rather than
+// take the file for missing and keep its defaults until unload.
 bool SaysAbsent(int error) {
   return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES ||
          error == ENAMETOOLONG || error == ENXIO;
@@ -40,11 +38,10 @@ std::string DefaultUnlessTransient(int error, std::string_view defaultValue) {
 }
 
 // The reading's open, read and close are the only cancellation points in the
-// module's calls. A host thread cancelled at one would be unwound through the
-// catch-all of the exported function, which the C library does not allow (it
-// ends the process), and would leave its fill half done: so a cancellation
-// request waits while the file is read, and takes effect at the host's next
-// cancellation point after the call. Every other step of a call pays nothing.
+// module's calls. A thread cancelled at one would be unwound through the
+// exported function's catch-all, which ends the process under glibc, and
+// would leave its fill half done: so a cancellation waits while the file is
+// read and strikes at the host's next cancellation point after the call.
 class CancellationDeferred {
  public:
   CancellationDeferred() { ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &callerState_); }
@@ -74,9 +71,8 @@ class FileDescriptor {
   int descriptor_;
 };
 
-// Opens `path` for reading without waiting: a pipe put there opens at once
-// (and is then refused as no regular file), and no terminal becomes the
-// process's own. -1 with errno on failure.
+// Without waiting, so that a pipe put there opens at once (to be refused as no
+// regular file), and taking no terminal as the process's own; -1 with errno.
 int OpenWithoutWaiting(const char* path) {
   int descriptor;
   do {
@@ -85,8 +81,7 @@ int OpenWithoutWaiting(const char* path) {
   return descriptor;
 }
 
-// Reads up to `size` bytes, again when a signal interrupts the read: the
-// count read, 0 at the end, or -1 with errno.
+// read(), again when a signal interrupts it.
 ssize_t ReadSome(int descriptor, char* buffer, std::size_t size) {
   ssize_t count;
   do {
@@ -96,10 +91,9 @@ ssize_t ReadSome(int descriptor, char* buffer, std::size_t size) {
 }
 
 // The value in the open file, or nullopt for its default. Only the first
-// kIniReadLimit bytes are searched, whatever the size that fstat gives (a
-// /proc file says 0, and a file may grow while it is read): a read more
-// tells a file that goes on undecided past them from one that ends there.
-// A read that fails after the open never says that the key is absent.
+// kIniReadLimit bytes are searched, whatever fstat says (a /proc file says 0,
+// and a file may grow): one read more tells a file that goes on past them from
+// one that ends there. A failed read never says that the key is absent.
 std::optional<std::string> SearchFile(int descriptor, std::string_view section,
                                       std::string_view key) {
   IniValueSearch search(section, key);

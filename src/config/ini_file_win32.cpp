@@ -1,11 +1,7 @@
 // The INI file on Windows, read by the system's own reader (which copies into
 // the caller's buffer, so a long value is asked for again with a larger one).
-//
-// The file is named to the system's wide-character functions: the narrow ones
-// cannot name a folder whose name holds characters outside the ANSI code page
-// (a Japanese folder on a Western Windows) or whose path is longer than
-// MAX_PATH, and would leave the module with its defaults there. The INI
-// file's path comes in UTF-8, as the module's own path is kept.
+// Its UTF-8 path goes to the wide-character functions, for the reason
+// module_win32.cpp gives for the module's own.
 
 #include <windows.h>
 
@@ -43,12 +39,10 @@ std::wstring ToWide(std::string_view text, UINT codePage) {
   return wide;
 }
 
-// The wide form of a UTF-8 file path, for the system's INI reader. That
-// reader takes a path of fewer than MAX_PATH characters (wine's copies it into
-// a buffer of that size, and reads the long form "\\?\..." as no file), so
-// a longer drive path is given by the short names of its folders and file,
-// where the volume keeps them, which name the same file in fewer characters;
-// without them, by its long form.
+// The wide form of a UTF-8 file path, for the system's INI reader, which takes
+// fewer than MAX_PATH characters (wine's copies the path into a buffer of that
+// size, and reads the long form "\\?\..." as no file): a longer drive path is
+// given by its short names where the volume keeps them, else by its long form.
 std::wstring WideFilePath(std::string_view utf8Path) {
   std::wstring path = ToWide(utf8Path, CP_UTF8);
   if (path.size() < MAX_PATH || path.find(L":\\") != 1) return path;
@@ -62,12 +56,11 @@ std::wstring WideFilePath(std::string_view utf8Path) {
   return shortPath.size() < MAX_PATH ? shortPath : path;
 }
 
-// What the system's reader reports after it gave the default because the
-// file could not be read for a reason that may pass: memory or handles ran
-// out, the device or the network failed, or another program holds the file
-// locked (an editor saving it). A missing file, a folder or a refused access
-// say otherwise, and keep the default; so does an error the reader leaves
-// behind on its way to a missing section or key, which no list can tell.
+// The errors after which the reader's default means the file could not be
+// read for a reason that may pass: memory or handles ran out, the device or
+// the network failed, another program holds the file locked (an editor saving
+// it). A missing file, a folder, a refused access, or an error left behind on
+// the way to a missing section or key, keep the default.
 bool IsTransient(DWORD error) {
   switch (error) {
     case ERROR_TOO_MANY_OPEN_FILES:
@@ -111,9 +104,8 @@ std::uint64_t Join(DWORD high, DWORD low) {
 std::uint32_t CopyProfileString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t size, const char* path) {
   if (size == 0) return 0;
-  // The narrow function's own steps: the texts from the ANSI code page, the
-  // wide reader with as many characters of room as the caller has bytes, the
-  // value back into the ANSI code page, cut to the caller's buffer.
+  // The narrow function's own steps: the texts widened from the ANSI code
+  // page, as many characters of room as the caller has bytes, the value back.
   const std::wstring sectionW = ToWide(section, CP_ACP);
   const std::wstring keyW = ToWide(key, CP_ACP);
   const std::wstring defaultW = ToWide(defaultValue, CP_ACP);

@@ -1,18 +1,14 @@
 // Reads a value out of the bytes of an INI file as GetPrivateProfileStringA
 // reads it, so that users can carry their INI files between the Windows and
 // the Linux builds. The bytes come in blocks, and pass four steps:
-//   1. Decode. A file that begins with the UTF-16 LE byte-order mark is
-//      Unicode and is read as UTF-16, like Windows, which parses such a file
-//      before converting the value it found to the ANSI code page; no other
-//      mark counts. Any other file is read byte by byte: its bytes are those of
-//      the ANSI code page, which maps every byte to a character of its own and
-//      back, and every character the rules look at is ASCII, so the bytes
-//      parse exactly as their UTF-16 would.
+//   1. Decode. A file that begins with the UTF-16 LE byte-order mark is read
+//      as UTF-16 and its value converted to the ANSI code page, like Windows;
+//      no other mark counts. Any other file is read byte by byte: the code page
+//      maps every byte to a character of its own and back, and every character
+//      the rules look at is ASCII, so the bytes parse as their UTF-16 would.
 //   2. Split into lines, at every CR and at every LF.
-//   3. Classify each line: a section header, a key line, a key's bare name,
-//      or nothing.
-//   4. Match: the first section of the name asked, in it the first line of
-//      the key asked; its value, converted to the ANSI code page.
+//   3. Classify each line: a header, a key line, a bare key name, or nothing.
+//   4. Match: in the first section asked, the first line of the key asked.
 
 #include "ini_reader.h"
 
@@ -52,19 +48,16 @@ std::string Narrow(std::u16string_view text) {
 
 // ---- Step 2: split into lines ----------------------------------------------
 
-// Finds where the lines of one block of text end: at every CR and at every
-// LF, so that a CRLF pair leaves an empty line between its two ends, which no
-// rule reads. Two searches for one character each, which for bytes are
-// memchr, and each part of the text is searched once for each: the next LF
-// found is kept for the lines before it, so that a block of CR-only lines
-// costs no more than one of LF lines.
+// Finds where the lines of one block of text end: at every CR and every LF,
+// so a CRLF pair leaves an empty line, which no rule reads. The next LF found
+// is kept for the lines before it, so that each part of the text is searched
+// once for each character and CR-only lines cost no more than LF lines.
 template <typename Char>
 class LineEnds {
  public:
   explicit LineEnds(Text<Char> text) : text_(text), lineFeed_(text.find(Char{'\n'})) {}
 
-  // Where the line that begins at `start` ends, or npos if it goes on past
-  // the text. `start` only grows from one call to the next.
+  // The end of the line at `start` (which only grows), or npos past the text.
   std::size_t From(std::size_t start) {
     if (lineFeed_ != Text<Char>::npos && lineFeed_ < start) {
       lineFeed_ = text_.find(Char{'\n'}, start);
@@ -80,9 +73,8 @@ class LineEnds {
 
 // ---- Step 3: classify each line --------------------------------------------
 
-// The blanks trimmed around names and values: space, tab, vertical tab, form
-// feed and Ctrl-Z (0x1A, the old end-of-file mark), not a non-ASCII space
-// such as the no-break space.
+// The blanks trimmed around names and values, Ctrl-Z (the old end-of-file
+// mark) among them; no non-ASCII space such as the no-break space.
 template <typename Char>
 bool IsBlank(Char c) {
   return c == Char{' '} || c == Char{'\t'} || c == Char{'\v'} || c == Char{'\f'} || c == Char{0x1A};
@@ -121,13 +113,11 @@ struct IniLine {
   Text<Char> value;  // of the key
 };
 
-// A section header begins with '[' and ends at the line's last ']', whatever
-// follows it; a '[' without a ']' makes no header. A key line is any other
-// line with an '=': the key before the first '=', the value after it. Any
-// other line that is not blank is a key's name without a value, which hides
-// a later line of the same key and gives the default. Comment lines need no
-// rule of their own: Windows reads ";key=value" as a key named ";key", which
-// no caller asks for.
+// A header is '[' up to the line's last ']' (without one, no header). A key
+// line is any other line with an '=', split at the first. Any other non-blank
+// line is a bare key name, which hides a later line of that key and gives the
+// default. Comments need no rule: Windows reads ";key=value" as a key named
+// ";key", which no caller asks for.
 template <typename Char>
 IniLine<Char> ClassifyLine(Text<Char> rawLine) {
   const Text<Char> line = TrimBlanks(rawLine);
@@ -151,8 +141,7 @@ Char AsciiLower(Char c) {
   return (c >= Char{'A'} && c <= Char{'Z'}) ? static_cast<Char>(c - Char{'A'} + Char{'a'}) : c;
 }
 
-// Names match without regard to the case of ASCII letters; other letters
-// must match exactly.
+// Only ASCII letters match regardless of case.
 template <typename Char>
 bool EqualsIgnoringAsciiCase(Text<Char> a, Text<Char> b) {
   if (a.size() != b.size()) return false;
@@ -204,10 +193,9 @@ bool IniValueSearch::Feed(std::string_view bytes) {
 
 std::optional<std::string> IniValueSearch::Finish() {
   if (encoding_ == Encoding::kUndecided) StartText();
-  // A last, lone byte of UTF-16 is half a character. Windows pairs it with
-  // whatever byte follows the file in its memory, which as a rule makes a
-  // character the ANSI code page lacks, so '?'; the replacement character
-  // gives that '?' every time, unless its line was passed over.
+  // A last, lone byte of UTF-16: Windows pairs it with whatever byte follows
+  // the file in its memory, which as a rule gives '?'; the replacement
+  // character gives that '?' every time, unless its line was passed over.
   if (oddByte_ && lineStart_.plan != LinePlan::kSkip) partialWideLine_ += kReplacementCharacter;
   // A last line without a line end.
   if (!done_ && !partialLine_.empty()) ReadLine(std::string_view(partialLine_));
@@ -224,10 +212,9 @@ std::optional<std::string> IniValueSearch::DecidedAnswer() const {
 // ---- Step 1, as the bytes come: decode --------------------------------------
 
 // Decides the encoding from the first bytes, kept until now in partialLine_,
-// and reads them, without their byte-order mark. Windows takes only the
-// UTF-16 LE mark for one: a file that begins with the UTF-8 mark is an ANSI
-// file whose first line begins with those three bytes, and one that begins
-// with the UTF-16 BE mark is ANSI too (wine decodes both).
+// and reads them without their byte-order mark. Windows heeds only the UTF-16
+// LE mark: after a UTF-8 or a UTF-16 BE mark the file is ANSI, its first line
+// beginning with the mark's bytes (wine decodes both).
 void IniValueSearch::StartText() {
   std::string_view first = partialLine_;
   std::size_t markLength = 0;
@@ -282,17 +269,15 @@ void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partial
   }
 }
 
-// Takes the units of a line that goes on past the bytes read so far: each
-// unit is looked at once, until the line's start shows whether it may matter;
-// from then on the line is kept, or passed over up to its end.
+// Takes the units of a line that goes on past the bytes read, each looked at
+// once until its start shows whether to keep the line or pass over it.
 template <typename Char>
 void IniValueSearch::TakeLineStart(Text<Char> piece, std::basic_string<Char>& partialLine) {
   const Text<Char> key = inSection_ ? key_.As<Char>() : Text<Char>();
   std::size_t taken = 0;
   while (lineStart_.plan == LinePlan::kUndecided && taken < piece.size()) {
     const Char unit = piece[taken++];
-    // Of a run of blanks before the line's first unit or after the key, the
-    // first says all the run says: the others are passed over at once.
+    // The first blank of a run before the line or after the key says it all.
     const bool blankRun =
         IsBlank(unit) && (!lineStart_.begun || lineStart_.keyUnitsMatched == key.size());
     if (!TakeUndecidedUnit(unit, key, partialLine)) partialLine.clear();
@@ -318,14 +303,11 @@ void IniValueSearch::EndLine(Text<Char> piece, std::basic_string<Char>& partialL
   partialLine.clear();
 }
 
-// One more unit of a line whose start decides nothing yet; false once the
-// line shows that it cannot matter. Outside the section asked, only a header
-// changes anything, and a line whose first unit that is not a blank is no '['
-// is none. Inside it, such a line matters only while it may still name the
-// key asked: that name is what comes before the first '=' (or the whole
-// line), trimmed and cut at a NUL, so the line may name the key while it is
-// the key, in any ASCII case, followed by blanks and then an '=', the line's
-// end or, right after the key, a NUL.
+// One more unit of a line whose start decides nothing yet; false once the line
+// cannot matter. Outside the section asked only a header ('[') matters. Inside,
+// a line matters while its name (before the first '=', trimmed, cut at a NUL)
+// may be the key: the key in any ASCII case, then blanks and an '=' or the
+// line's end, or a NUL right after the key.
 template <typename Char>
 bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
                                        std::basic_string<Char>& partialLine) {
@@ -336,7 +318,6 @@ bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
     return plan != LinePlan::kSkip;
   };
   if (!line.begun) {
-    // The blanks before the line's first unit are trimmed away unseen.
     if (IsBlank(unit)) return true;
     line.begun = true;
     if (unit == Char{'['}) return decide(LinePlan::kKeep);
@@ -369,8 +350,7 @@ void IniValueSearch::ReadLine(std::u16string_view line) {
   MatchLine<char16_t>(line);
 }
 
-// Only the first section of the name asked is read, and in it the first line
-// of the key asked decides.
+// Only the first section asked is read; in it the key's first line decides.
 template <typename Char>
 void IniValueSearch::MatchLine(Text<Char> rawLine) {
   const IniLine<Char> line = ClassifyLine(rawLine);

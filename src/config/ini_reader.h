@@ -7,18 +7,11 @@
 
 namespace zqw {
 
-// Looks for the value of `key` in `section` while the bytes of an INI file
-// come in, block by block, and reads them the way Windows'
-// GetPrivateProfileStringA reads the same bytes. It keeps the line being read,
-// and only while that line may matter (a header, or in the section asked a
-// line that may still name the key asked), and nothing before it: its memory
-// grows with the value found and the longest header, not with the file. Each
-// byte is looked at a bounded number of times, however long its line: what is
-// known of a line's start is kept, never worked out again from the start. It
-// knows its answer as soon as the line that decides it has come, so the rest
-// of the file need not be read.
-//
-// Used where the platform has no INI reader of its own.
+// Looks for `key` in `section` as an INI file's bytes come in, block by block,
+// reading them as GetPrivateProfileStringA does (where the platform has no INI
+// reader). It keeps only a line that may matter, so its memory grows with the
+// value and the longest header, not the file; it looks at each byte a bounded
+// number of times; and it answers once the deciding line has come.
 class IniValueSearch {
  public:
   IniValueSearch(std::string_view section, std::string_view key);

@@ -8,13 +8,10 @@
 namespace zqw::platform {
 
 // GetPrivateProfileStringA's contract on the system's wide-character reader,
-// which can name any folder: copies the value of `key` in `section` of the
-// file at `path` (UTF-8, any length), or `defaultValue` if the file, section
-// or key is missing, into `buffer`, NUL-terminated and cut to `size` - 1
-// characters, and returns the number of characters copied. The texts other
-// than the path are in the ANSI code page. Throws TransientReadFailure
-// (config.h) when the system's reader reports that it could not read the file
-// for a reason that may pass.
+// which can name any folder: the file at `path` is UTF-8 of any length, the
+// other texts are in the ANSI code page, and the value is cut to `size` - 1
+// characters. Throws TransientReadFailure (config.h) when the system's reader
+// could not read the file for a reason that may pass.
 std::uint32_t CopyProfileString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t size, const char* path);
 

@@ -5,18 +5,11 @@
 
 namespace zqw::platform {
 
-// The fill lock of a value that the module fills on first use (a
-// configuration value, the module's paths): one thread at a time fills it,
-// and the other threads that want the same value wait for that fill's
-// outcome. Each value has a lock of its own, so a long read of one holds up
-// no other.
-//
-// No mutex a child could inherit held: a host that forks while another of its
-// threads fills gets a child in which that fill never ends, and the child's
-// first call takes the lock over and fills the value itself.
-// Constant-initialised and needing no release, so that loading and unloading
-// the module any number of times keeps nothing of it behind. Meets
-// Lockable, for std::lock_guard and std::unique_lock.
+// The fill lock of one value filled on first use, so a long read of one holds
+// up no other. No mutex a child could inherit held: in a child forked while a
+// thread of its parent fills, the first call takes the lock over and fills the
+// value itself. Constant-initialised and needing no release, so that loading
+// and unloading keeps nothing behind. Lockable, for std::lock_guard.
 class FillGate {
  public:
   constexpr FillGate() = default;
@@ -29,7 +22,6 @@ class FillGate {
   // lock that a forked child inherits taken is not free here: lock() takes
   // it over.
   bool try_lock() noexcept;
-  // Frees the lock and wakes the threads that wait for it.
   void unlock() noexcept;
 
  private:

@@ -7,12 +7,11 @@
 namespace zqw::platform {
 namespace {
 
-// The process's fork generation: a gate holds the generation whose thread
-// took it, and each forked child starts a new one, in which every gate it
-// inherited taken counts as free, since the thread that took it did not come
-// into the child. Unlike a process id, no id the kernel reuses can make an
-// inherited gate look like one of this process's own. Never 0, which marks a
-// free gate.
+// The process's fork generation: a lock holds the generation whose thread took
+// it, and each child starts a new one, in which every lock it inherited taken
+// is free, its taker not having come along. Unlike a process id, which the
+// kernel reuses, it never makes an inherited lock look like this process's
+// own. Never 0, which marks a free lock.
 std::atomic<std::uint32_t> generation{1};
 
 void StartNewGeneration() {

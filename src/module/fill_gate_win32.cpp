@@ -7,12 +7,11 @@
 namespace zqw::platform {
 namespace {
 
-// A gate is taken a handful of times per load, and a thread waits only while
-// another reads a value for the first time. So a waiter polls the gate and
-// yields the processor between looks, first to any ready thread, then for a
-// tick at a time: that works the same on every Windows the DLLs load on (the
-// slim locks and condition variables came only with Vista) and uses no
-// kernel object that an unload would have to close.
+// A lock is taken a handful of times per load, and a thread waits only while
+// another reads a value for the first time, so a waiter polls, yielding
+// between looks: that works on every Windows the DLLs load on (slim locks and
+// condition variables came with Vista) and uses no kernel object that an
+// unload would have to close.
 constexpr unsigned kYieldsBeforeSleeping = 64;
 
 void PauseBeforeLookingAgain(unsigned looks) {

@@ -1,16 +1,14 @@
 #pragma once
 
-// The long form of a Windows path, shared by the module's own path and the
-// INI file's.
+// The long form of a Windows path, for the module's own path and the INI file's.
 
 #include <string>
 #include <string_view>
 
 namespace zqw::platform {
 
-// The prefix that lets a wide-character file function take a path longer
-// than MAX_PATH; it turns off the system's tidying of the path, which a path
-// from the loader does not need.
+// Lets a wide-character file function take a path past MAX_PATH; it turns off
+// the system's tidying of the path, which a path from the loader does not need.
 inline constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
 
 // A module loaded by the long form of its path may be named by it: the drive

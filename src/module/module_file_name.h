@@ -1,8 +1,7 @@
 #pragma once
 
-// Where the loader found the module: one implementation per platform
-// (module_posix.cpp, module_win32.cpp), beside the code that the loader runs
-// when it attaches the module.
+// Where the loader found the module, defined per platform beside the code the
+// loader runs at attach (module_posix.cpp, module_win32.cpp).
 
 #include <optional>
 #include <string>

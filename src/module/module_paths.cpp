@@ -16,22 +16,18 @@ constexpr char Separator(PathStyle style) {
   return style == PathStyle::kWindows ? '\\' : '/';
 }
 
-// Only a path rooted the platform's usual way names the module's own folder:
-// "X:\..." on Windows (its first backslash at position 2, which leaves out
-// network paths), "/..." elsewhere.
+// Only "X:\..." on Windows (first backslash at 2, which leaves out network
+// paths) and "/..." elsewhere name the module's own folder.
 bool IsRootedPath(std::string_view path, PathStyle style) {
   if (style == PathStyle::kWindows) return path.find('\\') == 2;
   return path.starts_with('/');
 }
 
-// The module's paths, filled by the first request that succeeds and released
-// at unload (released_at_unload.h). Empty before any constructor or the
-// attach notification runs (constant initialisation), so that no constructor
-// can overwrite a filled record. Not a static of ObtainModulePaths, whose
-// guard would keep a kernel object per load on Windows
-// (runtime_objects_win32.cpp). The record is built whole before it is
-// published, so a child forked while its parent built one finds none, and
-// fills its own.
+// Filled by the first request that succeeds. Constant-initialised, so that no
+// constructor can overwrite a filled record, and not a static of
+// ObtainModulePaths, whose guard would keep a kernel object per load on
+// Windows. Built whole before it is published, so a child forked mid-build
+// finds none and fills its own.
 class FilledModulePaths final : public platform::ReleasedAtUnload {
  public:
   constexpr FilledModulePaths() = default;
@@ -76,8 +72,7 @@ ModulePaths DeriveModulePaths(std::string_view fullPath, PathStyle style) {
 
 const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
   if (const ModulePaths* filled = modulePaths.Get()) return *filled;
-  // Filled by the first request; if that one fails (memory runs out), the
-  // next request fills it again.
+  // If this fill runs out of memory, the next request fills it again.
   const std::lock_guard fillLock(modulePaths.fillLock());
   if (const ModulePaths* filled = modulePaths.Get()) return *filled;
   const std::optional<std::string> fullPath = platform::ModuleFileName(module);

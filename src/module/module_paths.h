@@ -34,15 +34,13 @@ inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
 // the INI file name empty.
 ModulePaths DeriveModulePaths(std::string_view fullPath, PathStyle style);
 
-// The module's paths. The first request fills them from `module` (the attach
-// notification makes it, with the module's own handle); every later request
-// returns them unchanged, whatever handle it gives.
+// The module's paths, filled by the first request from `module` (the attach
+// notification's own handle); later requests get them unchanged.
 const ModulePaths& ObtainModulePaths(platform::ModuleHandle module = nullptr);
 
 #if defined(ZQW_FUZZ_MODULE_RESET)
-// The fuzz build's only: the paths of a module found at `fullPath`, in place
-// of its own, so that a fuzz input chooses the INI file read. No call may run
-// meanwhile.
+// Fuzz build only: takes the module to lie at `fullPath`, so that a fuzz input
+// chooses the INI file read. No call may run meanwhile.
 void SetModulePathsForFuzzing(std::string_view fullPath);
 #endif
 

@@ -25,14 +25,11 @@ namespace {
 // An object inside this module, to ask the loader which file holds it.
 const char kModuleAnchor = 0;
 
-// The folder the process was in when the loader mapped the module, against
-// which the loader resolved a relative library path. Taken at load into room
-// of its own, which needs no memory that could run out; empty if the folder
-// could not be had.
+// The current folder at load, against which the loader resolved a relative
+// path; in room of its own, which cannot run out; empty if it could not be had.
 char folderAtLoad[PATH_MAX];
 
-// Whether the process has begun to exit, as the handler registered at load
-// notes it; and whether that handler could be registered at all.
+// Whether the exit handler registered at load has run; whether it was registered.
 std::atomic<bool> processExiting{false};
 bool exitWatched = false;
 
@@ -40,9 +37,8 @@ void NoteProcessExit(void*) {
   processExiting.store(true);
 }
 
-// The loader runs this when the library is loaded, after its static objects
-// are built and before the host can call it, and while the current folder
-// is still the one a relative library path was given against.
+// Runs at load, before the host can call in and while the current folder is
+// still the one a relative library path was given against.
 [[gnu::constructor]] void AttachToProcess() {
   // Tied to this library by its handle, so that dlclose removes it with the
   // library. Not atexit, which the thread sanitizer's run-time registers
@@ -57,14 +53,11 @@ void NoteProcessExit(void*) {
   }
 }
 
-// Runs from the library's .fini_array both when the host unloads it and when
-// the process exits, and tells the two apart by glibc's order. At exit, the
-// handler above runs among the exit handlers, before the loader's own runs
-// this; the host's other threads and its exit handlers registered before the
-// load may still call in afterwards, so nothing is released. At dlclose, this
-// runs before the library's handlers do (crtbegin's __cxa_finalize comes
-// last), and the host promises that no call runs: everything kept goes back.
-// Without the handler, exit cannot be told from unload: nothing is released.
+// Runs from .fini_array at dlclose and at exit, told apart by glibc's order.
+// At exit the handler above has run, and the host's other threads and earlier
+// exit handlers may still call in: nothing is released. At dlclose this runs
+// first (crtbegin's __cxa_finalize comes last) and no call runs: everything
+// kept goes back. Without the handler the two look alike: nothing is released.
 [[gnu::destructor]] void DetachFromProcess() {
   if (exitWatched && !processExiting.load()) ReleaseEverythingKept();
 }

@@ -1,12 +1,8 @@
-// The module on Windows: its path from the loader, and what it does when the
-// loader attaches it to a process and detaches it.
-//
-// The path goes through the system's wide-character function: the narrow one
-// cannot name a folder whose name holds characters outside the ANSI code page
-// (a Japanese folder on a Western Windows) or whose path is longer than
-// MAX_PATH, and would leave the module with its defaults there. It is kept in
-// UTF-8, which names every such folder and leaves the separators and periods
-// that the module's paths are derived from as they are.
+// The module on Windows: its path from the loader, and what it does at attach
+// and detach. The path comes from the wide-character function, since the
+// narrow one cannot name a folder outside the ANSI code page (a Japanese
+// folder on a Western Windows) or past MAX_PATH; it is kept in UTF-8, which
+// names every such folder and leaves separators and periods as they are.
 
 #include <windows.h>
 
@@ -89,26 +85,19 @@ std::optional<std::string> ModuleFileName(ModuleHandle module) {
 
 }  // namespace zqw::platform
 
-// The C++ run-time's release of the reserve it keeps for throwing exceptions
-// when memory runs out (libstdc++ declares it in no header). The reserve is
-// taken from the C run-time's heap, which outlives the module, when the module
-// is loaded.
+// Releases the reserve that libstdc++ takes from the C run-time's heap, which
+// outlives the module, for exceptions thrown when memory runs out (declared
+// in no header).
 namespace __gnu_cxx {
 void __freeres() noexcept;
 }
 
-// The loader calls this once the module's static objects are built and before
-// the host can call an export: the module learns where it lies, with its own
-// handle. When the host unloads the module, what the module kept goes back
-// (released_at_unload.h), the run-time's exception reserve
-// goes back to the heap and the objects that its run-time made are released
-// (runtime_objects_win32.cpp says why); at process exit there is nothing to
-// give back. Thread notifications need nothing.
-//
-// At the unload the loader has already run the thread-local storage's
-// clean-up for this thread, and no other thread is in the module; what the
-// run-time still does afterwards (the frame registry's release) takes its
-// lock with no one else holding it, which never waits on the semaphore.
+// At attach the module learns where it lies from its own handle. At unload
+// (never at process exit) what it kept, the exception reserve and the objects
+// its run-time made go back (runtime_objects_win32.cpp). The loader has then
+// run this thread's TLS clean-up and no other thread is in the module, so the
+// frame registry's later release takes its lock uncontended and never waits
+// on the closed semaphore.
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     try {

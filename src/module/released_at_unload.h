@@ -1,12 +1,10 @@
 #pragma once
 
-// What the module keeps from a first use until it is unloaded, and its one
-// release. Every such record is a static object with no destructor of its
-// own: on glibc a library's static destructors run among the process's exit
-// handlers, while the host's other threads and its later exit handlers may
-// still be calling in, so a record freed there would be used after its
-// release. The module's unload (and only that: not the process's exit)
-// releases them all through ReleaseEverythingKept.
+// What the module keeps from a first use until unload, and its one release.
+// Every such record is a static with no destructor: on glibc a library's
+// static destructors run among the exit handlers, while the host's other
+// threads and later handlers may still call in and would use a freed record.
+// Only the unload, never the process's exit, calls ReleaseEverythingKept.
 
 #include <atomic>
 
@@ -22,9 +20,8 @@ class ReleasedAtUnload {
   // Trivial, so that no destructor of the record is registered at load.
   ~ReleasedAtUnload() = default;
 
-  // Puts the record on the list that the unload releases. Called by the
-  // record's filler before it first keeps anything, at most once per
-  // record; safe beside other records' calls.
+  // Lists the record for the unload; its filler calls this before it first
+  // keeps anything. Safe beside other records' calls.
   void ReleaseAtUnload() noexcept;
 
  private:

@@ -1,38 +1,25 @@
-// How the Windows DLL keeps nothing of a load after its unload: the one
-// place that says why it is built as it is (the toolchain, the launcher and
-// the link of the run-time objects in cmake/ point here).
+// How the Windows DLL keeps nothing of a load after its unload: the one place
+// that says why it is built as it is (cmake/ points here). A host may load and
+// unload the plug-in any number of times, and a process has only about 1,088
+// TLS indexes: whatever a load keeps, a host pays for every cycle until a load
+// fails.
 //
-// A host may load and unload the plug-in any number of times, and a process
-// has only about 1,088 thread-local storage (TLS) indexes: whatever a load
-// takes and its unload does not give back, a host pays for at every cycle
-// until a load fails or the process dies.
+// The thread model. mingw-w64's posix model brings in winpthreads, which takes
+// a TLS index and two kernel objects at every load for good; the win32 model
+// lacks std::mutex and std::thread, which the module does not need (its first
+// fills poll a lock of their own, fill_gate_win32.cpp). So the DLL is built by
+// the win32 model's driver (cmake/mingw-win32-thread-model.sh); zqwfmt and the
+// tests, which use std::thread and are loaded once, keep the posix one.
 //
-// The thread model. mingw-w64 builds for one of two: posix, whose C++ and GCC
-// run-times bring in the winpthreads library, which takes a TLS index and two
-// kernel objects at every load of the DLL and never releases them; or win32,
-// which has neither std::mutex nor std::thread. The module needs neither (its
-// first fills wait on the system's own lock and condition, fill_gate_win32.cpp),
-// so the DLL and the code it links are built by the win32 model's driver
-// (cmake/mingw-win32-thread-model.sh, set up in cmake/mingw-w64.cmake); zqwfmt,
-// the tests and GoogleTest, which use std::thread and are loaded once per
-// process, keep the posix one.
+// The run-time's objects. Linked statically, GCC's unwinder frame registry
+// (32-bit x86) still makes a semaphore at every load, and its emulated TLS (the
+// exception being thrown) a lock and a TLS index in a load that throws. The
+// build links copies of both whose CreateSemaphoreW and TlsAlloc come here
+// (cmake/mingw-runtime-objects.cmake), and DllMain's unload releases what they
+// made, with the C++ run-time's reserve for exceptions when memory runs out.
 //
-// The run-time's objects. Linked statically, two objects of GCC's run-time
-// still make kernel objects they keep for good: the unwinder's frame registry
-// (32-bit x86, where exceptions find their frames through it) makes its lock,
-// a semaphore, at every load, and the emulated thread-local storage (the
-// record of the exception being thrown, per thread) makes a lock and a TLS
-// index in a load where an exception is thrown. The build links copies of
-// those two objects whose calls of CreateSemaphoreW and TlsAlloc come here
-// instead (cmake/mingw-runtime-objects.cmake); what they make is remembered,
-// and the unload (DllMain, module_win32.cpp) releases it, together with the
-// C++ run-time's reserve for exceptions thrown when memory runs out. The rest
-// of the DLL calls kernel32 as it is.
-//
-// No object of the module is a static of a function: the run-time's guard of
-// such a static takes a lock of its own, which some run-times make a kernel
-// object for at every load and never close. What outlives a call is a static
-// of a namespace or a class instead.
+// No object of the module is a function's static: some run-times make a kernel
+// object for the guard of one at every load and never close it.
 
 #include "runtime_objects_win32.h"
 
@@ -45,10 +32,9 @@
 namespace zqw::platform {
 namespace {
 
-// What the run-time makes, up to `room` of them, remembered to be released
-// at the unload. Each object makes its lock and its index once per load, so
-// the room holds all of them; anything past it would be one kept per load
-// again, which the load and unload test sees.
+// What the run-time makes, remembered to be released at the unload. Each
+// object is made once per load, so `room` holds them all; one past it would
+// be kept per load again, which the load and unload test sees.
 template <typename Made, std::size_t room>
 class MadeForTheLoad {
  public:

@@ -16,19 +16,17 @@ inline std::string KeepLabelText(std::string text) {
 inline constinit CachedConfigValue<std::string> DateErrorLabel{"CONFIGURATION", "Date.ErrorLabel",
                                                                kUndefinedLabel, KeepLabelText};
 
-// The label for this call: read from the INI file on the first date call (and
-// again while the configured value is empty and the file may have changed),
-// kept afterwards. A date function loads it before looking at its input, so
-// that whatever the input, the first call decides which file contents the
-// module keeps. Null when the file could not be read for a reason that may
-// pass: only a date that needs the label then fails.
+// The label for this call, read on the first date call and kept. A date
+// function loads it before looking at its input, so that the first call,
+// whatever its input, decides which file contents the module keeps. Null when
+// the file could not be read for a reason that may pass: only a date that
+// needs the label then fails.
 inline const std::string* LoadDateErrorLabel() {
   return DateErrorLabel.Load();
 }
 
 // Ends a date call whose field is out of range: the label takes the date's
-// place, and the call succeeds; without a label (null), the call fails as one
-// that ran out of resources does.
+// place; without a label (null), the call fails with kInternal.
 inline Status ShowDateErrorLabel(const std::string* errorLabel, OutputText& output,
                                  ErrorCode& error) {
   if (errorLabel == nullptr) return Refuse(error, ErrorCode::kInternal);

@@ -30,9 +30,7 @@ void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month,
     text.Append(kSeparator);
     text.AppendDecimal(year, 4);
   };
-  // Every date that a decoder has checked fits: its length is then known
-  // without measuring, and so is each number's count of digits, which the
-  // compiler sees from the test.
+  // Every date a decoder has checked fits, so its length is known unmeasured.
   if (FitsItsWidths(day, month, year)) [[likely]] {
     TextWriter text(output.ClaimForWrite(kFittingDateLength));
     write(text);
@@ -42,7 +40,6 @@ void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month,
 }
 
 Status RefuseDateLength(ErrorCode& error) {
-  // Written first, so that nothing is kept across the load's call.
   error = ErrorCode::kBadLength;
   LoadDateErrorLabel();
   return Status::kFailure;

@@ -11,8 +11,7 @@ namespace zqw {
 void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month, std::uint32_t year);
 
 // Ends a date call whose input has the wrong length, once the label is
-// loaded, as every date call loads it. A call of its own, so that a handler
-// that measured the input and found it the wrong length saves no registers.
+// loaded, as every date call loads it.
 Status RefuseDateLength(ErrorCode& error);
 
 }  // namespace zqw

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "date_formatters.h"
+#include "date_functions.h"
 #include "date_text.h"
 #include "formatters/kit/numeric_field.h"
 
@@ -22,23 +22,20 @@ constexpr std::uint32_t DigitOfCode(std::uint32_t code) {
   return code - std::uint32_t{'0'};
 }
 
-// The calendar date `daysLater` days after 1 January of `year`. Counted on
-// the civil calendar rather than through local time, so that no time zone,
-// daylight-saving rule or shared C run-time state can shift it; a day beyond
-// the year's last rolls into the next year.
+// The date `daysLater` days after 1 January of `year` (rolling into the next
+// year), on the civil calendar rather than local time, so that no time zone,
+// daylight-saving rule or shared C run-time state can shift it.
 std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t daysLater) {
   namespace chrono = std::chrono;
   const chrono::sys_days newYear{chrono::year{static_cast<int>(year)} / chrono::January / 1};
   return chrono::year_month_day{newYear + chrono::days{static_cast<chrono::days::rep>(daysLater)}};
 }
 
-// Writes the date that `fixedLengthInput`, of kInputLength characters, holds,
-// or the label when the day number is 0 or more than 366. Out of line, so
-// that a handler that refuses the length sets up no frame for it.
+// The date that `fixedLengthInput`, of kInputLength characters, holds. Out of
+// line, so that a call refused for its length sets up no frame for it.
 [[gnu::noinline, gnu::flatten]] Status FormatDayOfYearDate(const char* fixedLengthInput,
                                                            OutputText& output, ErrorCode& error) {
   const std::string* errorLabel = LoadDateErrorLabel();
-  // Of a length that the code knows, so that every field's slice is too.
   const std::string_view input(fixedLengthInput, kInputLength);
 
   // The year digit, then the hundreds, tens and units of the day number.
@@ -62,7 +59,6 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
 
 }  // namespace
 
-// As the fixed-field dates: the label is loaded either way.
 Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCode& error) {
   if (!HasLength<kInputLength>(input)) return RefuseDateLength(error);
   return FormatDayOfYearDate(input, output, error);

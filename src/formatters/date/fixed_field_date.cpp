@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "date_formatters.h"
+#include "date_functions.h"
 #include "date_text.h"
 #include "formatters/kit/numeric_field.h"
 
@@ -67,9 +67,8 @@ constexpr std::size_t InputLength(FixedFieldLayout layout) {
 
 enum class FieldRead { kInRange, kUnreadable, kOutOfRange };
 
-// Reads field `kIndex` of `kLayout` from `input` into its place in `values`
-// when it is readable and in range. A function per field, so that the
-// field's place, length, base and limits are constants of its code.
+// Reads field `kIndex` of `kLayout` into its place in `values` when it is
+// readable and in range; one function per field keeps its limits constants.
 template <FixedFieldLayout kLayout, std::size_t kIndex>
 FieldRead ReadDateField(std::string_view input, std::array<std::uint32_t, kDatePartCount>& values) {
   constexpr LayoutDescription kDescription = kLayouts[static_cast<std::size_t>(kLayout)];
@@ -81,18 +80,14 @@ FieldRead ReadDateField(std::string_view input, std::array<std::uint32_t, kDateP
   return FieldRead::kInRange;
 }
 
-// Writes the date that `fixedLengthInput`, of the layout's length, holds in
-// `kLayout`, or the label when a field is out of range. Out of line, so that
-// a handler that refuses the length sets up no frame for it.
+// The date that `fixedLengthInput`, of the layout's length, holds. Out of
+// line for the reason given in day_of_year_date.cpp.
 template <FixedFieldLayout kLayout>
 [[gnu::noinline, gnu::flatten]] Status FormatFixedFieldDate(const char* fixedLengthInput,
                                                             OutputText& output, ErrorCode& error) {
   const std::string* errorLabel = LoadDateErrorLabel();
-  // Of a length that the code knows, so that every field's slice is too.
   const std::string_view input(fixedLengthInput, InputLength(kLayout));
-  // Fields are taken in input order and a later one is never read once an
-  // earlier one failed (the && stops there): the first failing field decides
-  // the outcome.
+  // No field is read after one that failed: the first failing field decides.
   std::array<std::uint32_t, kDatePartCount> values{};
   FieldRead read = FieldRead::kInRange;
   const auto readInOrder = [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {

@@ -41,8 +41,7 @@ using MinSecTemplate = PreparedTemplate<kMinSecPlaceholders.size()>;
 // The key of every template, in the section named after its function.
 inline constexpr std::string_view kTemplateKey = "Label";
 
-// Prepares a template text read from the INI file for the placeholders that
-// its function fills.
+// Prepares a template read from the INI file for its function's placeholders.
 template <const auto& kPlaceholders>
 PreparedTemplate<std::tuple_size_v<std::remove_cvref_t<decltype(kPlaceholders)>>> PrepareTemplate(
     std::string text) {
@@ -62,21 +61,16 @@ inline constinit CachedConfigValue<MinSecTemplate> MinSecLabel{
 
 // Loads all three templates, whichever duration function is called and
 // whatever its input, so that the first duration call decides the file
-// contents the module keeps for all of them; a template configured empty is
-// read again at a later call if the file may have changed. Gives the template
-// of the calling function, of type `Template`: null if it could not be read
-// for a reason that may pass (see ShowDurationTemplate). Once the templates
-// are kept, three loads and tests.
+// contents the module keeps for all of them. Gives the caller's `Template`,
+// null if it could not be read for a reason that may pass.
 template <typename Template>
 const Template* LoadDurationLabels() {
   const std::tuple templates{ElapsedTimeLabel.Load(), DayTimeLabel.Load(), MinSecLabel.Load()};
   return std::get<const Template*>(templates);
 }
 
-// Ends a duration call whose numbers are read: the output is
-// `durationTemplate` filled with `values`. Without a template (null), the call
-// fails as one that ran out of resources does, and the next call reads the
-// template again; a call refused for its input never needs one.
+// Ends a duration call with `durationTemplate` filled with `values`; without a
+// template (null) it fails with kInternal, and the next call reads again.
 template <std::size_t N>
 Status ShowDurationTemplate(const PreparedTemplate<N>* durationTemplate, OutputText& output,
                             const typename PreparedTemplate<N>::Values& values, ErrorCode& error) {

@@ -14,9 +14,8 @@
 
 namespace zqw {
 
-// A number put in the place of a placeholder: decimal digits only, at least
-// `minWidth` of them (at most kMostDecimalDigits), padded with '0' on the
-// left.
+// A number put in the place of a placeholder, in decimal, zero-padded to
+// `minWidth` digits (at most kMostDecimalDigits).
 struct PlaceholderValue {
   std::uint32_t number = 0;
   std::size_t minWidth = 1;
@@ -28,18 +27,11 @@ constexpr bool IsPlaceholder(std::string_view text) {
   return !text.empty() && text.find_first_of("0123456789") == std::string_view::npos;
 }
 
-// A duration template: a text in which the first occurrence of each
-// placeholder of a fixed sequence is replaced, one placeholder after the
-// other and each search seeing the earlier replacements, by the value of the
-// same rank.
-//
-// The replacements are worked out once, when the template is loaded, on its
-// text alone. A value is one or more digits and no placeholder holds a digit,
-// so an occurrence found after earlier replacements never takes in inserted
-// digits: it lies wholly inside one stretch of the template that no earlier
-// replacement touched. The template is therefore kept as a list of pieces, a
-// stretch of its text or "the value of rank k", that does not depend on the
-// values, and a call only appends pieces and numbers.
+// A duration template: the first occurrence of each placeholder in turn,
+// searched after the earlier replacements, becomes the value of its rank.
+// Values are digits and placeholders hold none, so an occurrence never spans
+// a replacement: the template is split once, at load, into pieces (a stretch
+// of text or "value k"), and a call only appends pieces and numbers.
 template <std::size_t N>
 class PreparedTemplate {
  public:
@@ -49,8 +41,7 @@ class PreparedTemplate {
   // The empty template: it renders as the empty text.
   PreparedTemplate() = default;
 
-  // `placeholders` in the order in which they are filled; each one
-  // IsPlaceholder.
+  // `placeholders` in the order they are filled, each one IsPlaceholder.
   PreparedTemplate(std::string text, const Placeholders& placeholders) : text_(std::move(text)) {
     if (!text_.empty()) pieces_.push_back(Piece::Stretch(0, text_.size()));
     for (std::size_t rank = 0; rank < N; ++rank) ReplaceFirst(placeholders[rank], rank);
@@ -61,9 +52,8 @@ class PreparedTemplate {
 
   // Appends the template with values[k] in the place of the k-th placeholder.
   void Render(OutputText& output, const Values& values) const {
-    // Written in place: the text grows once by as much as the pieces can
-    // take (each value stands in one piece at most), receives them, and is
-    // cut back to what they filled.
+    // Written in place: the text grows once by the most the pieces can take
+    // (each value one piece at most) and is cut back to what they filled.
     const std::size_t start = output.size();
     output.resize(start + stretchesLength_ + N * kMostDecimalDigits);
     char* const first = output.data();
@@ -91,10 +81,8 @@ class PreparedTemplate {
     std::size_t length;  // a stretch: how many characters it holds
   };
 
-  // The first occurrence of `placeholder` in the text as it stands after the
-  // earlier replacements lies in the first stretch that holds it: that
-  // stretch is split around the occurrence, which becomes the value of
-  // `rank`. Without an occurrence nothing changes.
+  // The first occurrence of `placeholder` after the earlier replacements lies
+  // in the first stretch that holds it, which is split around it.
   void ReplaceFirst(std::string_view placeholder, std::size_t rank) {
     const std::string_view text = text_;
     for (std::size_t i = 0; i < pieces_.size(); ++i) {

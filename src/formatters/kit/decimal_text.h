@@ -15,8 +15,7 @@ inline constexpr std::size_t kMostDecimalDigits = 10;
 
 namespace decimal_detail {
 
-// 10^n for n from 0 to kMostDecimalDigits: the numbers of n digits are those
-// below kPowersOfTen[n].
+// The numbers of n digits are those below kPowersOfTen[n].
 inline constexpr auto kPowersOfTen = [] {
   std::array<std::uint64_t, kMostDecimalDigits + 1> powers{};
   std::uint64_t power = 1;
@@ -54,16 +53,11 @@ constexpr std::size_t DecimalWidth(std::uint32_t value, std::size_t minWidth) {
   return value < decimal_detail::kPowersOfTen[minWidth] ? minWidth : DecimalLength(value);
 }
 
-// Writes `value` in decimal at `end`, with leading zeros that make it at
-// least `minWidth` characters wide (a width of at most kMostDecimalDigits; a
-// longer number is written whole), and returns the new end: exactly
-// DecimalWidth(value, minWidth) characters, by which a caller measures its
-// room beforehand.
+// Writes `value` at `end`, zero-padded to `minWidth` (at most
+// kMostDecimalDigits), and returns the new end, DecimalWidth(...) further on.
 inline char* AppendDecimal(char* end, std::uint32_t value, std::size_t minWidth = 1) {
   const std::size_t width = DecimalWidth(value, minWidth);
-  // Two digits at a time from the units backwards (the compiler turns % 100
-  // and / 100 into multiplications); a value worn down to zero gives "00",
-  // the padding.
+  // A value worn down to zero gives "00": that is the padding.
   char* next = end + width;
   for (std::size_t pairs = width / 2; pairs != 0; --pairs, value /= 100) {
     next -= 2;

@@ -10,9 +10,7 @@ inline constexpr std::uint8_t kNotADigit = 0xFF;
 
 namespace digit_detail {
 
-// The value of each byte as a digit of `radix` (upper case always for 10 to
-// 15, lower case too when `lowerCase`), kNotADigit for any other byte: one
-// load per character wherever a digit is read.
+// Each byte's digit value in `radix`, so that reading a digit is one load.
 constexpr std::array<std::uint8_t, 256> DigitValues(std::uint8_t radix, bool lowerCase) {
   std::array<std::uint8_t, 256> values{};
   values.fill(kNotADigit);
@@ -25,9 +23,8 @@ constexpr std::array<std::uint8_t, 256> DigitValues(std::uint8_t radix, bool low
 
 }  // namespace digit_detail
 
-// Hexadecimal digits, either case for 10 to 15, and decimal digits: the
-// digits of numbers (ReadNumericText). The upper-case hexadecimal digits
-// alone are those of which the injector code's keys are made.
+// The digits of numbers (ReadNumericText), and the upper-case hexadecimal
+// digits alone, of which the injector code's keys are made.
 inline constexpr auto kHexadecimalDigitValues = digit_detail::DigitValues(16, true);
 inline constexpr auto kDecimalDigitValues = digit_detail::DigitValues(10, false);
 inline constexpr auto kUpperCaseDigitValues = digit_detail::DigitValues(16, false);

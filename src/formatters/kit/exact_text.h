@@ -43,10 +43,8 @@ class TextWriter {
   char* end_;
 };
 
-// `output` becomes the text that `write(text)` puts together: `write` is
-// called on a TextLength to measure it, then on a TextWriter into exactly
-// that room. A short text measured first and written once costs less than an
-// output grown by every piece and number, and is handed out without a copy.
+// `output` becomes what `write(text)` puts together, measured on a TextLength
+// and written into exactly that room: cheaper than growing it piece by piece.
 template <typename Write>
 void WriteExactText(OutputText& output, Write write) {
   TextLength length;

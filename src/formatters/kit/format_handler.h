@@ -10,14 +10,12 @@
 
 namespace zqw {
 
-// The result of a formatting call, as FunctionCall returns it.
 enum class Status : std::int32_t {
   kOk = ZQW_STATUS_OK,
   kUnknownFunction = ZQW_STATUS_UNKNOWN_FUNCTION,
   kFailure = ZQW_STATUS_FAILURE,
 };
 
-// The detail of a formatting call, as FunctionCall writes it for the host.
 enum class ErrorCode : std::int32_t {
   kNone = ZQW_ERROR_NONE,
   kInternal = ZQW_ERROR_INTERNAL,
@@ -27,25 +25,20 @@ enum class ErrorCode : std::int32_t {
   kUnknownFunction = ZQW_ERROR_UNKNOWN_FUNCTION,
 };
 
-// The contract of every formatting function: `input` is the host's
-// NUL-terminated text, which the handler measures with MeasureInput; `output`
-// is empty on entry and `error` holds ErrorCode::kInternal. The handler
-// returns kOk with `error` set to kNone and the result in `output`, or
-// kFailure with `error` set to kBadLength or kUnreadableField for its input,
-// or to kInternal when something it needs cannot be had now (a configuration
-// value whose file failed to read); what it left in `output` is then
-// discarded. Handlers catch nothing: a call that throws fails with kInternal,
-// whatever its handler had written in `error`.
+// Every formatting function gets the host's NUL-terminated `input` (measured
+// with MeasureInput), an empty `output` and `error` at kInternal. It returns
+// kOk with kNone and its result, or kFailure with kBadLength or
+// kUnreadableField for its input, or kInternal when something it needs cannot
+// be had now (a value whose INI file failed to read); `output` is then
+// discarded. Handlers catch nothing: a call that throws fails with kInternal.
 using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCode& error);
 
 // The longest input of a function that takes a text of any length.
 inline constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
 
-// The NUL-terminated `input` up to its NUL or, when it is longer than
-// `kLongest`, its first kLongest + 1 characters: enough for a function that
-// takes at most kLongest to refuse it, without reading a byte further however
-// long the text is. The bound is a constant, so that its few bytes are tested
-// inline, for fewer instructions than a call of strnlen.
+// `input` up to its NUL, or its first kLongest + 1 characters when longer:
+// enough to refuse it without reading further. A constant bound is tested
+// inline, which costs less than a call of strnlen.
 template <std::size_t kLongest>
 std::string_view MeasureInput(const char* input) {
   if constexpr (kLongest == kAnyLength) {
@@ -57,8 +50,7 @@ std::string_view MeasureInput(const char* input) {
   }
 }
 
-// Whether the NUL-terminated `input` has exactly kLength characters, looking
-// at most one character past them.
+// Whether `input` has exactly kLength characters, reading at most one more.
 template <std::size_t kLength>
 bool HasLength(const char* input) {
   return MeasureInput<kLength>(input).size() == kLength;

@@ -27,22 +27,18 @@ constexpr const std::array<std::uint8_t, 256>& DigitValuesOf(NumericBase base) {
   return base == NumericBase::kHexadecimal ? kHexadecimalDigitValues : kDecimalDigitValues;
 }
 
-// Every digit of either base has a value below 16 and kNotADigit has a bit
-// above them, so the values of a run of characters or-ed together tell in one
-// test whether each of them was a digit.
+// Digits are below 16 and kNotADigit has a bit above, so the values of a run
+// or-ed together tell in one test whether each was a digit.
 inline constexpr std::uint32_t kDigitBits = 0x0F;
 static_assert((kNotADigit & ~kDigitBits) != 0);
 
-// What a read gives for a refused text, beside a value of 32 bits: the two
-// paths of a read pass one integer instead of an optional, which the
-// compiler would move through memory where they meet.
+// A refused read, above every 32-bit value: one integer passes through both
+// paths of a read more cheaply than an optional.
 inline constexpr std::uint64_t kRefused = std::uint64_t{1} << 32;
 
-// The number that the digits from `first` to `last` (at least one) make in
-// `base`, or kRefused at a character that is no digit of it (no sign, no
-// prefix). `kTestValue` when the run may be longer than kDigitsThatFit:
-// the value is then tested after each digit, in 64 bits, so that one more
-// digit behind a value that still fits cannot wrap.
+// The number the digits from `first` to `last` (at least one) make in `base`,
+// or kRefused at a non-digit. `kTestValue` for a run that may be longer than
+// kDigitsThatFit: the value is then tested after each digit, so it cannot wrap.
 template <bool kTestValue>
 std::uint64_t AccumulateDigits(const char* first, const char* last, NumericBase base) {
   const auto radix = static_cast<std::uint32_t>(base);
@@ -56,20 +52,17 @@ std::uint64_t AccumulateDigits(const char* first, const char* last, NumericBase 
   return value;
 }
 
-// The rule below in full, for a text that is not digits alone or holds more
-// than kDigitsThatFit characters: out of line, since the fields of
-// well-formed inputs never come here.
+// The whole rule, out of line: well-formed fields never need it.
 [[gnu::noinline]] inline std::uint64_t ReadAfterBlanks(std::string_view text, NumericBase base) {
   const char* first = text.data();
   const char* const last = first + text.size();
   while (first != last && IsCLocaleSpace(*first)) ++first;
-  if (first == last) return kRefused;  // no digit
+  if (first == last) return kRefused;
   if (text.size() <= kDigitsThatFit) return AccumulateDigits<false>(first, last, base);
   return AccumulateDigits<true>(first, last, base);
 }
 
-// A text of one to kDigitsThatFit digits, read without a branch per
-// character; any other text by ReadAfterBlanks.
+// One to kDigitsThatFit digits without a branch per character; else the rest.
 inline std::uint64_t ReadDigitsFirst(std::string_view text, NumericBase base) {
   if (text.empty() || text.size() > kDigitsThatFit) return ReadAfterBlanks(text, base);
   const auto radix = static_cast<std::uint32_t>(base);
@@ -86,23 +79,17 @@ inline std::uint64_t ReadDigitsFirst(std::string_view text, NumericBase base) {
 
 }  // namespace numeric_detail
 
-// The one rule by which formatters read a number from their input: optional
-// leading blanks (space, \t, \n, \v, \f, \r), then one or more digits of the
-// base (either case in hexadecimal) running to the end of the text, with a
-// value that fits 32 bits. Anything else - a trailing blank, a sign, a "0x"
-// prefix, a digit outside the base - is refused (nullopt).
-//
-// Inline: every field of every call comes here, mostly with a base and a
-// length known where it is called, for which a field of digits alone costs a
-// few instructions.
+// The one rule of the formatters' numbers: optional leading blanks of the C
+// locale, then digits of the base (either case) to the end of the text, with a
+// 32-bit value. Anything else - a trailing blank, a sign, a "0x" prefix - is
+// refused. Inline, as the base and length are mostly constants where called.
 inline std::optional<std::uint32_t> ReadNumericText(std::string_view text, NumericBase base) {
   const std::uint64_t read = numeric_detail::ReadDigitsFirst(text, base);
   if (read == numeric_detail::kRefused) return std::nullopt;
   return static_cast<std::uint32_t>(read);
 }
 
-// Reads the slice input[first, first + length) by the rule above. The slice
-// must lie inside the input.
+// The slice input[first, first + length), which must lie inside the input.
 inline std::optional<std::uint32_t> ReadNumericField(std::string_view input, std::size_t first,
                                                      std::size_t length, NumericBase base) {
   return ReadNumericText(input.substr(first, length), base);

@@ -8,12 +8,10 @@
 
 namespace zqw {
 
-// The blocks that texts live in, the buffers handed to the host among them:
-// the C run-time's malloc and free, which operator new and delete call in
-// turn, so that a host that wrongly frees a buffer with its own free() of the
-// same run-time still gives it back whole. Called directly, for a library
-// call less each way; a block that cannot be had throws std::bad_alloc, as
-// operator new does.
+// Texts and the host's buffers live in blocks of the C run-time's malloc, as
+// operator new's do, so that a host that wrongly frees a buffer with free()
+// of the same run-time still gives it back whole. A block that cannot be had
+// throws std::bad_alloc.
 inline char* AllocateTextBlock(std::size_t size) {
   void* block = std::malloc(size);
   if (block == nullptr) throw std::bad_alloc();
@@ -25,32 +23,22 @@ inline void ReleaseTextBlock(char* block) noexcept {
   std::free(block);
 }
 
-// The text a formatter writes, on the heap from its first character, in a
-// block that always has room for a NUL behind the text's room, so that the
-// block can become the host's buffer as it stands (TakeNulTerminated) instead
-// of being copied into another. A text grows to exactly what it is asked to
-// hold the first time, and by at least doubling after that; most formatters
-// know their whole length at once, so most outputs are one block of their
-// length and its NUL.
-//
-// Only what the formatters need, and cheaper than std::string for it: no
-// allocator to consult and no NUL to keep while the text is written. resize
-// leaves the characters it adds for the caller to write, since every caller
-// overwrites them at once. No formatter hands it a text that lies in the text
-// itself.
+// The text a formatter writes, with room for a NUL behind it so that its block
+// can become the host's buffer without a copy. It grows to exactly its first
+// size, then by doubling: most formatters know their length at once, so most
+// outputs are one exact block. Cheaper than std::string: no allocator, no NUL
+// kept while writing. No caller hands it a text that lies inside it.
 class OutputText {
  public:
-  // The most spare characters behind the NUL of a block handed out as it
-  // stands: a roomier block (one that doubled, say) is copied into one of the
-  // text's size, so that no buffer holds much more than its text.
+  // The most spare room behind the NUL of a block handed out as it stands: a
+  // roomier one is copied, so that no buffer holds much more than its text.
   static constexpr std::size_t kMostSpareRoom = 64;
 
   OutputText() = default;
   // A copy would release the original's block a second time.
   OutputText(const OutputText&) = delete;
   OutputText& operator=(const OutputText&) = delete;
-  // Most texts are handed out before they end: their test here lets the
-  // compiler leave out the release altogether.
+  // Most texts are handed out before they end: the test lets the release go.
   ~OutputText() {
     if (data_ != nullptr) ReleaseTextBlock(data_);
   }
@@ -62,7 +50,6 @@ class OutputText {
   const char* data() const { return data_; }
   operator std::string_view() const { return {data_, size_}; }
 
-  // Room for `capacity` characters, so that growing up to it allocates nothing.
   void reserve(std::size_t capacity) {
     if (capacity > capacity_) MoveTo(capacity, size_, {});
   }
@@ -73,13 +60,10 @@ class OutputText {
     size_ = size;
   }
 
-  // Makes the text `size` characters long and returns where they start, for
-  // the caller to write every one of them: what the text held is dropped, so
-  // a block too small is replaced without a copy, and the characters are not
-  // initialised, since the caller writes them at once.
+  // Makes the text `size` characters long, all for the caller to write: what it
+  // held is dropped, so a block too small is replaced without a copy.
   char* ClaimForWrite(std::size_t size) {
     if (data_ == nullptr) [[likely]] {
-      // Most texts: the first block, of exactly `size`, and nothing to release.
       data_ = AllocateTextBlock(size + 1);
       capacity_ = size;
     } else if (size > capacity_) {
@@ -109,12 +93,10 @@ class OutputText {
     size_ = text.size();
   }
 
-  // The text followed by a NUL, in a block that the caller now owns and gives
-  // back with ReleaseTextBlock; the text is left empty, without a block. The
-  // block is the text's own when it has at most kMostSpareRoom characters of
-  // room behind the NUL, zeroed; otherwise it is a new block of exactly the
-  // text and its NUL. When that block cannot be had, throws std::bad_alloc and
-  // leaves the text as it was.
+  // The text and a NUL in a block the caller now owns (ReleaseTextBlock gives
+  // it back), leaving the text empty: its own block, spare room zeroed, unless
+  // the room exceeds kMostSpareRoom, then an exact copy. When that block
+  // cannot be had, throws std::bad_alloc and leaves the text as it was.
   char* TakeNulTerminated() {
     // Most texts fill their block exactly: their one test comes first.
     if (data_ == nullptr || capacity_ != size_) {
@@ -133,19 +115,16 @@ class OutputText {
   }
 
  private:
-  // Out of line, since few texts need it, so that FunctionCall keeps fewer
-  // values in registers on every path.
+  // Out of line, off every call's common path: few texts need them.
   [[gnu::noinline]] void MoveToExactBlock() { MoveTo(size_, size_, {}); }
   [[gnu::noinline]] void MoveToGrownBlock(std::size_t size) { MoveTo(Grown(size), 0, {}); }
 
   std::size_t Grown(std::size_t needed) const { return std::max(needed, 2 * capacity_); }
 
-  // Moves the first `kept` characters into a new block of room for
-  // `capacity` characters and a NUL, with `tail` behind them. When memory
-  // runs out it throws std::bad_alloc and leaves the text as it was.
+  // Moves the first `kept` characters and `tail` into a new block of
+  // `capacity`; when memory runs out, throws and leaves the text as it was.
   void MoveTo(std::size_t capacity, std::size_t kept, std::string_view tail) {
     char* const room = AllocateTextBlock(capacity + 1);
-    // Most texts have no block yet: nothing to keep, nothing to release.
     if (data_ != nullptr) {
       std::copy_n(data_, kept, room);
       std::free(data_);

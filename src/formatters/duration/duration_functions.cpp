@@ -1,4 +1,4 @@
-#include "duration_formatters.h"
+#include "duration_functions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,17 +35,15 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
   return seconds % kSecondsPerMinute;
 }
 
-// The decoders read an input of their function's length, `fixedLengthInput`
-// (of a length that the code knows, so that every field's slice is too),
-// after loading their templates. Out of line, so that a handler that refuses
-// the length sets up no frame for them.
+// The decoders load their templates, then read an input of their function's
+// length. Out of line, so that a call refused for its length sets up no frame
+// for them.
 
 [[gnu::noinline]] Status FormatElapsedTime(const char* fixedLengthInput, OutputText& output,
                                            ErrorCode& error) {
   const ElapsedTimeTemplate* elapsedTimeTemplate = LoadDurationLabels<ElapsedTimeTemplate>();
   const std::string_view input(fixedLengthInput, kElapsedTimeLength);
-  // Three independent big-endian counters, read one field after the other;
-  // the first refused field ends the call.
+  // Three big-endian counters; the first refused field ends the call.
   const auto years = ReadNumericField(input, 0, 2, NumericBase::kHexadecimal);
   if (!years) return Refuse(error, ErrorCode::kUnreadableField);
   const auto days = ReadNumericField(input, 2, 4, NumericBase::kHexadecimal);
@@ -87,11 +85,9 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
       {Clock(*seconds / kSecondsPerMinute), Clock(SecondsOfMinute(*seconds))}, error);
 }
 
-// Ends a call whose input has the wrong length, once the templates are
-// loaded.
+// Ends a call whose input has the wrong length, once the templates are loaded.
 template <typename Template>
 [[gnu::noinline]] Status RefuseDurationLength(ErrorCode& error) {
-  // Written first, so that nothing is kept across the load's call.
   error = ErrorCode::kBadLength;
   LoadDurationLabels<Template>();
   return Status::kFailure;
@@ -100,8 +96,8 @@ template <typename Template>
 }  // namespace
 
 // Each function loads its templates whatever its input, so that even a
-// refused call fills them. The length is measured first, which changes no
-// outcome, so that each handler ends in a tail call either way.
+// refused call fills them; measuring the length first lets each handler end
+// in a tail call.
 
 Status HandleElapsedTime(const char* input, OutputText& output, ErrorCode& error) {
   if (!HasLength<kElapsedTimeLength>(input))

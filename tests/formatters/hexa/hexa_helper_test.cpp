@@ -3,7 +3,7 @@
 // codes written behind what the text held and far longer than it, and the
 // memory of a code refused at its last pair.
 
-#include "formatters/hexa/formatting_hexa.h"
+#include "formatters/hexa/hexa_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,7 @@
 
 namespace zqw {
 
-// One letter of the injector alphabet and the two-character key the input
-// gives for it.
+// A letter of the injector alphabet and the input's two-character key for it.
 struct InjectorSymbol {
   std::string_view key;
   char symbol;
@@ -28,8 +27,7 @@ inline constexpr std::array<InjectorSymbol, 32> kInjectorSymbols{{
     {"1C", 'W'}, {"1D", 'X'}, {"1E", 'Y'}, {"1F", 'Z'},
 }};
 
-// The symbols alone, in the rows' order: what a lookup reads once it has the
-// row of a key.
+// The symbols alone, in the rows' order, for a lookup that has a key's row.
 inline constexpr auto kInjectorSymbolsByRow = [] {
   std::array<char, kInjectorSymbols.size()> symbols{};
   for (std::size_t row = 0; row < symbols.size(); ++row)
@@ -37,10 +35,9 @@ inline constexpr auto kInjectorSymbolsByRow = [] {
   return symbols;
 }();
 
-// The helper of the three code functions, which read bytes given as two
-// hexadecimal digits each, first byte first. Each call makes its own; the
-// alphabet it refers to is a constant of the module, so making one allocates
-// nothing and cannot fail.
+// The helper of the three code functions, which read bytes as two hexadecimal
+// digits each, first byte first. Each call makes its own: it only refers to a
+// constant alphabet, so making one allocates nothing and cannot fail.
 class C_ZQWFormattingHexa final {
  public:
   // "API_XX_XX": two bytes as two decimal numbers of at least two digits
@@ -56,14 +53,7 @@ class C_ZQWFormattingHexa final {
   Status FormatInjectorCode(std::string_view input, OutputText& output, ErrorCode& error) const;
 
  private:
-  // The alphabet, which only the injector code reads.
   std::span<const char, kInjectorSymbols.size()> symbols_ = kInjectorSymbolsByRow;
 };
-
-// The three registered functions: each runs its operation on a helper object
-// of the call's own.
-Status HandleHexPair(const char* input, OutputText& output, ErrorCode& error);
-Status HandleCdCode(const char* input, OutputText& output, ErrorCode& error);
-Status HandleInjectorCode(const char* input, OutputText& output, ErrorCode& error);
 
 }  // namespace zqw

@@ -1,4 +1,4 @@
-#include "formatting_hexa.h"
+#include "hexa_functions.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +11,7 @@
 #include "formatters/kit/digit_values.h"
 #include "formatters/kit/exact_text.h"
 #include "formatters/kit/numeric_field.h"
+#include "hexa_helper.h"
 
 namespace zqw {
 namespace {
@@ -26,8 +27,7 @@ constexpr std::string_view kCdCodePrefix = "CD ";
 // What each character gives towards the row of a key: its value times 16 as
 // the first character ("0" or "1"), its value as the second (an upper-case
 // hexadecimal digit), and otherwise kNotAKeyPart, a bit that puts the two
-// parts joined above every row. Parts of 32 bits, as wide as the row they
-// make, so that joining two is a load and an or, with no widening.
+// parts joined above every row.
 constexpr std::uint32_t kNotAKeyPart = 0x80;
 static_assert(kNotAKeyPart >= kInjectorSymbols.size());
 
@@ -43,16 +43,13 @@ constexpr std::array<std::uint32_t, 256> KeyParts(std::uint32_t highestValue,
 constexpr auto kFirstKeyParts = KeyParts(1, 16);
 constexpr auto kSecondKeyParts = KeyParts(15, 1);
 
-// The row of the key made of `high` and `low` when it is one of the keys ("0"
-// or "1", then an upper-case hexadecimal digit), otherwise a number above
-// every row. Two loads and an or, so that a lookup costs no search and a
-// single test tells a key.
+// The row of the key made of `high` and `low`, or a number above every row
+// when they are no key: a lookup without a search, told by a single test.
 constexpr std::size_t SymbolRow(char high, char low) {
   return kFirstKeyParts[static_cast<unsigned char>(high)] |
          kSecondKeyParts[static_cast<unsigned char>(low)];
 }
 
-// The computed row must be the alphabet's own row for each of its keys.
 static_assert(
     [] {
       for (std::size_t row = 0; row < kInjectorSymbols.size(); ++row) {
@@ -76,8 +73,6 @@ bool ReadHexBytes(std::string_view input, std::array<std::uint32_t, count>& byte
   return true;
 }
 
-// The two texts, written by WriteExactText.
-
 // Read in hexadecimal, written in decimal: FF64 gives 255.100.
 template <typename Text>
 void WriteHexPair(Text& text, const std::array<std::uint32_t, kHexPairBytes>& bytes) {
@@ -96,8 +91,7 @@ void WriteCdCode(Text& text, const std::array<std::uint32_t, kCdCodeBytes>& byte
   std::for_each(firstWritten, bytes.end(), [&](std::uint32_t byte) { text.AppendDecimal(byte); });
 }
 
-// Each call makes its own helper, so making one must cost nothing and throw
-// nothing.
+// Each call makes its own helper, so making one must cost and throw nothing.
 static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
               std::is_trivially_destructible_v<C_ZQWFormattingHexa>);
 
@@ -105,9 +99,8 @@ static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
 
 namespace {
 
-// Reads the bytes that `digits`, of exactly their digits, give and writes
-// their text with `write(text, bytes)`. Out of line, so that a call refused
-// for its length sets up no frame for it; the length a constant of its code.
+// Reads the bytes of `digits` and writes their text with `write(text, bytes)`.
+// Out of line, so that a call refused for its length sets up no frame for it.
 template <std::size_t kBytes, typename Write>
 [[gnu::noinline]] Status FormatHexBytes(const char* digits, OutputText& output, ErrorCode& error,
                                         Write write) {
@@ -119,13 +112,12 @@ template <std::size_t kBytes, typename Write>
   return Succeed(error);
 }
 
-// One symbol per pair of `input`, an even number of characters, behind what
-// the output already holds. Out of line for the reason above.
+// One symbol per pair of `input` behind what the output holds; out of line
+// for the reason above.
 [[gnu::noinline]] Status FormatInjectorSymbols(
     std::span<const char, kInjectorSymbols.size()> symbols, std::string_view input,
     OutputText& output, ErrorCode& error) {
-  // The room for every symbol is made at once, so a code of any length is
-  // one allocation.
+  // Room for every symbol at once: a code of any length is one allocation.
   const std::size_t start = output.size();
   const std::size_t count = input.size() / kCharsPerByte;
   output.resize(start + count);
@@ -168,10 +160,9 @@ namespace {
 using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputText&,
                                                       ErrorCode&) const;
 
-// A registered function: `operation` run on a helper object of the call's
-// own, on the input measured for a longest input of `kLongest`. Here, beside
-// the operations, so that each handler is its operation inlined up to the
-// part that runs out of line.
+// A registered function: `operation` on a helper of the call's own, the input
+// measured for at most `kLongest`. Beside the operations, so that each handler
+// inlines its operation up to the part that runs out of line.
 template <HexaOperation operation, std::size_t kLongest>
 Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCode& error) {
   const C_ZQWFormattingHexa hexa;

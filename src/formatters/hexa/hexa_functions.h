@@ -1,0 +1,13 @@
+#pragma once
+
+#include "formatters/kit/format_handler.h"
+
+namespace zqw {
+
+// The registered code functions: each runs its operation of
+// C_ZQWFormattingHexa on a helper object of the call's own.
+Status HandleHexPair(const char* input, OutputText& output, ErrorCode& error);
+Status HandleCdCode(const char* input, OutputText& output, ErrorCode& error);
+Status HandleInjectorCode(const char* input, OutputText& output, ErrorCode& error);
+
+}  // namespace zqw
