@@ -27,6 +27,7 @@
 #include "line_reader.h"
 #include "message_text.h"
 #include "nearest_identifiers.h"
+#include "output_text.h"
 #include "plugin_call.h"
 #include "plugin_library.h"
 #include "progress_line.h"
@@ -286,23 +287,18 @@ class PluginFunction {
   // Appends to `output` what the function returns for `input`, which a NUL
   // byte follows, or reports the refusal and returns false. `mayHoldNul`
   // false: the caller knows that the input holds none.
-  bool Call(std::string_view input, bool mayHoldNul, const InputPlace& place, std::string& output) {
+  bool Call(std::string_view input, bool mayHoldNul, const InputPlace& place, OutputText& output) {
     assert(input.data()[input.size()] == '\0');
     // The library would see the text up to the NUL only.
     if (mayHoldNul && std::memchr(input.data(), '\0', input.size()) != nullptr) {
-      if (diagnostics_.ShowsRefusal()) {
-        std::string& message = diagnostics_.Begin(place).append(shownId_).append(" cannot take ");
-        AppendQuotedForMessage(message, input);
-        message.append(": it holds a NUL byte");
-        diagnostics_.End();
-      }
+      if (diagnostics_.ShowsRefusal()) ReportNul(input, place);
       return false;
     }
     char* converted = nullptr;
     std::int32_t error = ZQW_ERROR_NONE;
     const std::int32_t status = api_.functionCall(id_.c_str(), input.data(), &converted, &error);
     if (status == ZQW_STATUS_OK && converted != nullptr) {
-      output.append(converted);
+      output.AppendCString(converted);
       api_.freeData(&converted);
       return true;
     }
@@ -311,6 +307,13 @@ class PluginFunction {
   }
 
  private:
+  [[gnu::noinline]] void ReportNul(std::string_view input, const InputPlace& place) {
+    std::string& message = diagnostics_.Begin(place).append(shownId_).append(" cannot take ");
+    AppendQuotedForMessage(message, input);
+    message.append(": it holds a NUL byte");
+    diagnostics_.End();
+  }
+
   [[gnu::noinline]] void ReportRefusal(std::string_view input, const InputPlace& place,
                                        std::int32_t status, std::int32_t error) {
     std::string& message = diagnostics_.Begin(place).append(shownId_).append(" refused ");
@@ -370,15 +373,20 @@ std::string_view EncodingName(LineEncoding encoding) {
   return "UTF-8 (or bytes)";
 }
 
+// The end a line of a log had, which its output line keeps.
+std::string_view LineEnd(const LineReader::Line& line) {
+  return line.endedByCrlf ? "\r\n" : "\n";
+}
+
 // Standard output, written through a large buffer of zqwfmt's own: one write
 // for many lines.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(std::ostream& out) : out_(out) { pending_.reserve(kFlushBytes + 4096); }
+  explicit OutputBuffer(std::ostream& out) : out_(out) { pending_.Reserve(kFlushBytes + 4096); }
 
   // What is appended here goes out at the next Commit() that finds enough,
   // or at Flush().
-  std::string& text() { return pending_; }
+  OutputText& text() { return pending_; }
 
   void Commit() {
     if (pending_.size() >= kFlushBytes) Flush();
@@ -387,8 +395,8 @@ class OutputBuffer {
   // Writes out what waits; false once the output has failed.
   bool Flush() {
     if (!pending_.empty()) {
-      out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-      pending_.clear();
+      out_.write(pending_.view().data(), static_cast<std::streamsize>(pending_.size()));
+      pending_.Clear();
     }
     return static_cast<bool>(out_.flush());
   }
@@ -399,7 +407,7 @@ class OutputBuffer {
   static constexpr std::size_t kFlushBytes = 64 * 1024;
 
   std::ostream& out_;
-  std::string pending_;
+  OutputText pending_;
 };
 
 // Why a run stopped before the end of its logs.
@@ -419,18 +427,28 @@ class LineConverter {
         separator_(separator),
         iniText_(iniText),
         diagnostics_(diagnostics),
-        out_(out) {}
+        out_(out) {
+    UseEncoding({});
+  }
 
   // How the lines that follow are written: those of a log in its encoding,
   // arguments as bytes.
-  void UseEncoding(LineEncoding encoding) { encoding_ = encoding; }
+  void UseEncoding(LineEncoding encoding) {
+    encoding_ = encoding;
+    plainValues_ = conversions_.front().column == 0 && !encoding_.utf16 &&
+                   !NeedsIniTextDecoded(conversions_.front());
+  }
 
   void ConvertLine(const LineReader::Line& line, const InputPlace& place) {
     lineHoldsNul_ = line.holdsNul;
     // What the lines look like, for the message of an early stop.
     if (stop_.firstLine.empty() && !line.text.empty()) KeepFirstLine(line.text);
-    std::string& written = encoding_.utf16 ? written_ : out_.text();
-    if (encoding_.utf16) written.clear();
+    if (plainValues_ && line.unheldBytes == 0) {
+      ConvertPlainValue(line.text, place);
+      return;
+    }
+    OutputText& written = encoding_.utf16 ? written_ : out_.text();
+    if (encoding_.utf16) written.Clear();
     if (line.unheldBytes != 0) {
       RefuseUnheld(line, place);
     } else if (conversions_.front().column == 0) {
@@ -439,19 +457,19 @@ class LineConverter {
       ConvertColumns(line.text, place, written);
     }
     if (conversions_.front().column == 0) {
-      written += '\n';
+      written.Append('\n');
     } else {
-      written += line.endedByCrlf ? "\r\n" : "\n";
+      written.Append(LineEnd(line));
     }
     WriteOut();
   }
 
   // Writes a line as it came.
   void PassThrough(const LineReader::Line& line) {
-    std::string& written = encoding_.utf16 ? written_ : out_.text();
-    if (encoding_.utf16) written.clear();
-    written.append(line.text);
-    written += line.endedByCrlf ? "\r\n" : "\n";
+    OutputText& written = encoding_.utf16 ? written_ : out_.text();
+    if (encoding_.utf16) written.Clear();
+    written.Append(line.text);
+    written.Append(LineEnd(line));
     WriteOut();
   }
 
@@ -465,10 +483,23 @@ class LineConverter {
         FindColumn(text, std::numeric_limits<std::size_t>::max(), separator_).columns;
   }
 
+  // The common line, kept short: one value of a byte log whose output is
+  // written as the plug-in gives it.
+  void ConvertPlainValue(std::string_view value, const InputPlace& place) {
+    Conversion& conversion = conversions_.front();
+    OutputText& written = out_.text();
+    ++conversion.values;
+    if (!conversion.function->Call(value, lineHoldsNul_, place, written)) {
+      CountRefused(conversion, !value.empty());
+    }
+    written.Append('\n');
+    out_.Commit();
+  }
+
   // Appends the output of `value` (which a NUL follows) to `into`, in the
   // output's encoding, and counts it; false when it was refused.
   bool ConvertValue(Conversion& conversion, std::string_view value, const InputPlace& place,
-                    std::string& into) {
+                    OutputText& into) {
     ++conversion.values;
     const bool converted = encoding_.utf16 || NeedsIniTextDecoded(conversion)
                                ? ConvertDecodedValue(conversion, value, place, into)
@@ -497,25 +528,27 @@ class LineConverter {
 
   // Kept out of the way of the byte logs' loop, which is the common one.
   [[gnu::noinline]] bool ConvertDecodedValue(const Conversion& conversion, std::string_view value,
-                                             const InputPlace& place, std::string& into) {
+                                             const InputPlace& place, OutputText& into) {
     // The plug-in takes and gives Windows-1252 for a UTF-16 log.
     const std::string_view input =
         encoding_.utf16 ? pluginInput_.assign(Utf8ToWindows1252(value)) : value;
-    pluginOutput_.clear();
+    pluginOutput_.Clear();
     if (!conversion.function->Call(input, lineHoldsNul_, place, pluginOutput_)) return false;
     const FunctionFacts* facts = conversion.function->facts();
     const bool iniText = facts == nullptr || facts->givesIniText;
+    recoded_.clear();
     if (iniText) {
-      AppendIniTextAsUtf8(into, pluginOutput_, iniText_);
+      AppendIniTextAsUtf8(recoded_, pluginOutput_.view(), iniText_);
     } else {
       // Bytes of the input, in Windows-1252 for a UTF-16 log.
-      AppendWindows1252AsUtf8(into, pluginOutput_);
+      AppendWindows1252AsUtf8(recoded_, pluginOutput_.view());
     }
+    into.Append(recoded_);
     return true;
   }
 
   // Appends `line` to `written` with the field of each conversion converted.
-  void ConvertColumns(std::string_view line, const InputPlace& place, std::string& written) {
+  void ConvertColumns(std::string_view line, const InputPlace& place, OutputText& written) {
     std::size_t copied = 0;      // the bytes of `line` that `written` holds
     std::size_t fieldBegin = 0;  // where the field numbered `fieldNumber` begins
     std::size_t fieldNumber = 1;
@@ -532,19 +565,20 @@ class LineConverter {
         ReportMissing(conversion, *missing, place);
         continue;
       }
-      written.append(line.substr(copied, field.begin - copied));
+      written.Append(line.substr(copied, field.begin - copied));
       AssignFieldValue(value_, line, field);
       // Converted where it goes, and moved aside only when it needs quotes.
       const std::size_t fieldStart = written.size();
       if (ConvertValue(conversion, value_, place, written)) {
-        const std::string_view converted = std::string_view(written).substr(fieldStart);
+        const std::string_view converted = written.view().substr(fieldStart);
         if (field.quoted || NeedsQuotes(converted, separator_)) {
-          converted_.assign(converted);
-          written.resize(fieldStart);
-          AppendField(written, converted_, true, separator_);
+          recoded_.clear();
+          AppendField(recoded_, converted, true, separator_);
+          written.Truncate(fieldStart);
+          written.Append(recoded_);
         }
       } else {
-        written.append(line.substr(field.begin, field.end - field.begin));
+        written.Append(line.substr(field.begin, field.end - field.begin));
       }
       copied = field.end;
       if (field.end == line.size()) {
@@ -554,7 +588,7 @@ class LineConverter {
       fieldBegin = field.end + 1;
       fieldNumber = conversion.column + 1;
     }
-    written.append(line.substr(copied));
+    written.Append(line.substr(copied));
   }
 
   [[gnu::noinline]] void ReportMissing(Conversion& conversion, const ColumnField& field,
@@ -592,7 +626,11 @@ class LineConverter {
   }
 
   void WriteOut() {
-    if (encoding_.utf16) AppendAsUtf16(out_.text(), written_, encoding_.bigEndian);
+    if (encoding_.utf16) {
+      recoded_.clear();
+      AppendAsUtf16(recoded_, written_.view(), encoding_.bigEndian);
+      out_.text().Append(recoded_);
+    }
     out_.Commit();
   }
 
@@ -602,14 +640,15 @@ class LineConverter {
   Diagnostics& diagnostics_;
   OutputBuffer& out_;
   LineEncoding encoding_;
+  bool plainValues_ = false;  // the lines take ConvertPlainValue
   bool lineHoldsNul_ = false;
   EarlyStop stop_;
   // Reused from line to line.
-  std::string written_;  // what a line of a UTF-16 log gives, before its encoding
+  OutputText written_;  // what a line of a UTF-16 log gives, before its encoding
   std::string value_;
-  std::string converted_;
   std::string pluginInput_;
-  std::string pluginOutput_;
+  OutputText pluginOutput_;
+  std::string recoded_;  // a text on its way to another encoding, or quoted
 };
 
 // A log to read: standard input or an opened file.
@@ -809,7 +848,7 @@ int ConvertLogs(LineConverter& converter, const CommandLine& command, std::istre
     LineReader& reader = *reading.reader;
     // The output begins with the mark of the first log that holds anything.
     if (!markWritten && reader.bytesRead() != 0) {
-      out.text().append(reader.mark());
+      out.text().Append(reader.mark());
       markWritten = true;
     }
     converter.UseEncoding(EncodingOf(reader));
