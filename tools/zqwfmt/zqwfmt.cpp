@@ -287,7 +287,8 @@ class PluginFunction {
   // Appends to `output` what the function returns for `input`, which a NUL
   // byte follows, or reports the refusal and returns false. `mayHoldNul`
   // false: the caller knows that the input holds none.
-  bool Call(std::string_view input, bool mayHoldNul, const InputPlace& place, OutputText& output) {
+  [[gnu::always_inline]] bool Call(std::string_view input, bool mayHoldNul, const InputPlace& place,
+                                   OutputText& output) {
     assert(input.data()[input.size()] == '\0');
     // The library would see the text up to the NUL only.
     if (mayHoldNul && std::memchr(input.data(), '\0', input.size()) != nullptr) {
@@ -439,14 +440,32 @@ class LineConverter {
                    !NeedsIniTextDecoded(conversions_.front());
   }
 
-  void ConvertLine(const LineReader::Line& line, const InputPlace& place) {
+  // Inline in the loop over the lines, for the common line's sake.
+  [[gnu::always_inline]] void ConvertLine(const LineReader::Line& line, const InputPlace& place) {
     lineHoldsNul_ = line.holdsNul;
     // What the lines look like, for the message of an early stop.
     if (stop_.firstLine.empty() && !line.text.empty()) KeepFirstLine(line.text);
     if (plainValues_ && line.unheldBytes == 0) {
       ConvertPlainValue(line.text, place);
-      return;
+    } else {
+      ConvertOtherLine(line, place);
     }
+  }
+
+  // Writes a line as it came.
+  void PassThrough(const LineReader::Line& line) {
+    OutputText& written = encoding_.utf16 ? written_ : out_.text();
+    if (encoding_.utf16) written.Clear();
+    written.Append(line.text);
+    written.Append(LineEnd(line));
+    WriteOut();
+  }
+
+  // Set once the first values of a column were all refused.
+  const EarlyStop* stopped() const { return stop_.conversion != nullptr ? &stop_ : nullptr; }
+
+ private:
+  [[gnu::noinline]] void ConvertOtherLine(const LineReader::Line& line, const InputPlace& place) {
     OutputText& written = encoding_.utf16 ? written_ : out_.text();
     if (encoding_.utf16) written.Clear();
     if (line.unheldBytes != 0) {
@@ -464,19 +483,6 @@ class LineConverter {
     WriteOut();
   }
 
-  // Writes a line as it came.
-  void PassThrough(const LineReader::Line& line) {
-    OutputText& written = encoding_.utf16 ? written_ : out_.text();
-    if (encoding_.utf16) written.Clear();
-    written.Append(line.text);
-    written.Append(LineEnd(line));
-    WriteOut();
-  }
-
-  // Set once the first values of a column were all refused.
-  const EarlyStop* stopped() const { return stop_.conversion != nullptr ? &stop_ : nullptr; }
-
- private:
   [[gnu::noinline]] void KeepFirstLine(std::string_view text) {
     stop_.firstLine = QuotedForMessage(text);
     stop_.firstLineFields =
