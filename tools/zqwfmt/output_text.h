@@ -13,8 +13,12 @@ namespace zqw::zqwfmt {
 class OutputText {
  public:
   void Append(std::string_view bytes) {
-    if (bytes.empty()) return;
-    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    char* const at = Room(bytes.size());
+    if (bytes.size() <= kShortCopy) {
+      CopyShort(at, bytes.data(), bytes.size());
+    } else {
+      std::memcpy(at, bytes.data(), bytes.size());
+    }
     size_ += bytes.size();
   }
   void Append(char byte) {
@@ -35,6 +39,30 @@ class OutputText {
   void Reserve(std::size_t bytes) { Room(bytes); }
 
  private:
+  static constexpr std::size_t kShortCopy = 16;
+
+  // Copies at most kShortCopy bytes with a few moves of fixed size, which
+  // may overlap, where a call to memcpy would cost more than the bytes.
+  static void CopyShort(char* to, const char* from, std::size_t size) {
+    if (size >= 8) {
+      CopyFixed<8>(to, from);
+      CopyFixed<8>(to + size - 8, from + size - 8);
+    } else if (size >= 4) {
+      CopyFixed<4>(to, from);
+      CopyFixed<4>(to + size - 4, from + size - 4);
+    } else if (size != 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
+  }
+  template <std::size_t kSize>
+  static void CopyFixed(char* to, const char* from) {
+    char bytes[kSize];
+    std::memcpy(bytes, from, kSize);
+    std::memcpy(to, bytes, kSize);
+  }
+
   char* Room(std::size_t bytes) {
     if (capacity_ - size_ < bytes) Grow(bytes);
     return bytes_.get() + size_;

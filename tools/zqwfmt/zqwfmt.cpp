@@ -436,8 +436,14 @@ class LineConverter {
   // arguments as bytes.
   void UseEncoding(LineEncoding encoding) {
     encoding_ = encoding;
-    plainValues_ = conversions_.front().column == 0 && !encoding_.utf16 &&
-                   !NeedsIniTextDecoded(conversions_.front());
+    const Conversion& first = conversions_.front();
+    if (first.column == 0 && !encoding_.utf16 && !NeedsIniTextDecoded(first)) {
+      lineKind_ = LineKind::kPlainValue;
+    } else if (first.column != 0 && conversions_.size() == 1 && !encoding_.utf16) {
+      lineKind_ = LineKind::kOneColumn;
+    } else {
+      lineKind_ = LineKind::kOther;
+    }
   }
 
   // Inline in the loop over the lines, for the common line's sake.
@@ -445,8 +451,12 @@ class LineConverter {
     lineHoldsNul_ = line.holdsNul;
     // What the lines look like, for the message of an early stop.
     if (stop_.firstLine.empty() && !line.text.empty()) KeepFirstLine(line.text);
-    if (plainValues_ && line.unheldBytes == 0) {
+    if (line.unheldBytes != 0) {
+      ConvertOtherLine(line, place);
+    } else if (lineKind_ == LineKind::kPlainValue) {
       ConvertPlainValue(line.text, place);
+    } else if (lineKind_ == LineKind::kOneColumn) {
+      ConvertOneColumn(line, place);
     } else {
       ConvertOtherLine(line, place);
     }
@@ -500,6 +510,58 @@ class LineConverter {
     }
     written.Append('\n');
     out_.Commit();
+  }
+
+  // The common line of a CSV log: one column converted, the line written
+  // straight to the output around it.
+  void ConvertOneColumn(const LineReader::Line& line, const InputPlace& place) {
+    const std::string_view text = line.text;
+    Conversion& conversion = conversions_.front();
+    const ColumnField field = FindColumn(text, conversion.column, separator_);
+    if (field.found != ColumnField::Found::kYes) {
+      ConvertOtherLine(line, place);  // which reports it
+      return;
+    }
+    OutputText& written = out_.text();
+    written.Append(text.substr(0, field.begin));
+    ConvertFoundField(conversion, text, field, place, written);
+    written.Append(text.substr(field.end));
+    if (line.endedByCrlf) written.Append('\r');
+    written.Append('\n');
+    out_.Commit();
+  }
+
+  // Appends the converted field, quoted as it needs, or the field as it was
+  // when it was refused.
+  void ConvertFoundField(Conversion& conversion, std::string_view line, const ColumnField& field,
+                         const InputPlace& place, OutputText& written) {
+    const std::string_view value = FieldValue(line, field);
+    // Converted where it goes, and moved aside only when it needs quotes.
+    const std::size_t fieldStart = written.size();
+    if (!ConvertValue(conversion, value, place, written)) {
+      written.Append(line.substr(field.begin, field.end - field.begin));
+      return;
+    }
+    const std::string_view converted = written.view().substr(fieldStart);
+    if (field.quoted || NeedsQuotes(converted, separator_)) {
+      recoded_.clear();
+      AppendField(recoded_, converted, true, separator_);
+      written.Truncate(fieldStart);
+      written.Append(recoded_);
+    }
+  }
+
+  // The value of a found field, followed by a NUL for the plug-in.
+  std::string_view FieldValue(std::string_view line, const ColumnField& field) {
+    if (field.quoted) {
+      AssignFieldValue(value_, line, field);
+      return value_;
+    }
+    // Most fields are taken as they stand: copied with their NUL, no more.
+    unquotedValue_.Clear();
+    unquotedValue_.Append(line.substr(field.begin, field.end - field.begin));
+    unquotedValue_.Append('\0');
+    return unquotedValue_.view().substr(0, field.end - field.begin);
   }
 
   // Appends the output of `value` (which a NUL follows) to `into`, in the
@@ -572,20 +634,7 @@ class LineConverter {
         continue;
       }
       written.Append(line.substr(copied, field.begin - copied));
-      AssignFieldValue(value_, line, field);
-      // Converted where it goes, and moved aside only when it needs quotes.
-      const std::size_t fieldStart = written.size();
-      if (ConvertValue(conversion, value_, place, written)) {
-        const std::string_view converted = written.view().substr(fieldStart);
-        if (field.quoted || NeedsQuotes(converted, separator_)) {
-          recoded_.clear();
-          AppendField(recoded_, converted, true, separator_);
-          written.Truncate(fieldStart);
-          written.Append(recoded_);
-        }
-      } else {
-        written.Append(line.substr(field.begin, field.end - field.begin));
-      }
+      ConvertFoundField(conversion, line, field, place, written);
       copied = field.end;
       if (field.end == line.size()) {
         // The last field: the line has no field after it.
@@ -646,12 +695,16 @@ class LineConverter {
   Diagnostics& diagnostics_;
   OutputBuffer& out_;
   LineEncoding encoding_;
-  bool plainValues_ = false;  // the lines take ConvertPlainValue
+  // Which way the lines of the log take: the first two are the common ones,
+  // kept short.
+  enum class LineKind { kPlainValue, kOneColumn, kOther };
+  LineKind lineKind_ = LineKind::kOther;
   bool lineHoldsNul_ = false;
   EarlyStop stop_;
   // Reused from line to line.
-  OutputText written_;  // what a line of a UTF-16 log gives, before its encoding
-  std::string value_;
+  OutputText written_;        // what a line of a UTF-16 log gives, before its encoding
+  std::string value_;         // a quoted field's value
+  OutputText unquotedValue_;  // any other field's, with its NUL
   std::string pluginInput_;
   OutputText pluginOutput_;
   std::string recoded_;  // a text on its way to another encoding, or quoted
