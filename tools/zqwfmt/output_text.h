@@ -12,7 +12,7 @@ namespace zqw::zqwfmt {
 // a std::string (its length, its terminator) costs more than the bytes.
 class OutputText {
  public:
-  void Append(std::string_view bytes) {
+  [[gnu::always_inline]] void Append(std::string_view bytes) {
     char* const at = Room(bytes.size());
     if (bytes.size() <= kShortCopy) {
       CopyShort(at, bytes.data(), bytes.size());

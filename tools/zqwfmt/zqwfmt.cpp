@@ -501,7 +501,7 @@ class LineConverter {
 
   // The common line, kept short: one value of a byte log whose output is
   // written as the plug-in gives it.
-  void ConvertPlainValue(std::string_view value, const InputPlace& place) {
+  [[gnu::always_inline]] void ConvertPlainValue(std::string_view value, const InputPlace& place) {
     Conversion& conversion = conversions_.front();
     OutputText& written = out_.text();
     ++conversion.values;
