@@ -36,6 +36,8 @@
 namespace zqw::zqwfmt {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::string_view kUsageHint =
     "usage: zqwfmt [OPTIONS] (--list | --version | ID INPUT... | ID - | --input FILE... ID); "
     "zqwfmt --help for details";
@@ -191,22 +193,24 @@ class Diagnostics {
   }
 
   // Begins a message about `place`: the text to append to, until End().
+  // The message is written where it waits to go out: refused values may
+  // be many, and each message is then copied once, when it is written.
   std::string& Begin(const InputPlace& place = std::nullopt) {
-    line_.assign(kMessagePrefix);
+    lineStart_ = pending_.size();
+    pending_.append(kMessagePrefix);
     if (place) {
-      if (!place->log.empty()) line_.append(place->log).append(": ");
-      line_.append("line ");
-      AppendNumber(line_, place->line);
-      line_.append(": ");
+      if (!place->log.empty()) pending_.append(place->log).append(": "sv);
+      pending_.append("line "sv);
+      AppendNumber(pending_, place->line);
+      pending_.append(": "sv);
     }
-    return line_;
+    return pending_;
   }
 
   void End() {
-    if (line_.size() >= kLongestMessageLine) CutLine();
-    line_ += '\n';
-    if (pending_.size() + line_.size() > kMessageBatchBytes) WriteOut();
-    pending_ += line_;
+    if (pending_.size() - lineStart_ >= kLongestMessageLine) CutLine();
+    pending_ += '\n';
+    if (pending_.size() > kMessageBatchBytes && lineStart_ != 0) WriteOutBefore(lineStart_);
     // A progress line shows between messages: each goes out at once.
     if (progress_) WriteOut();
   }
@@ -220,9 +224,9 @@ class Diagnostics {
     }
     if (!refusalsHeldBack_) {
       refusalsHeldBack_ = true;
-      Begin().append("further refused values are not shown (--max-errors ");
-      AppendNumber(line_, refusalLimit_);
-      line_.append("; 0 shows all); the counts follow at the end");
+      std::string& message = Begin().append("further refused values are not shown (--max-errors ");
+      AppendNumber(message, refusalLimit_);
+      message.append("; 0 shows all); the counts follow at the end");
       End();
     }
     return false;
@@ -237,34 +241,40 @@ class Diagnostics {
 
   // A line of its own, without the prefix of the messages.
   void Line(std::string_view text) {
-    line_.assign(text);
+    lineStart_ = pending_.size();
+    pending_.append(text);
     End();
   }
 
   // Writes the lines that wait, in one write.
-  void WriteOut() {
-    if (pending_.empty()) return;
-    if (progress_) progress_->Clear();
-    err_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-    err_.flush();
-    pending_.clear();
-  }
+  void WriteOut() { WriteOutBefore(pending_.size()); }
 
  private:
+  // Writes the whole lines that wait before `end` in one write, and keeps
+  // those after it.
+  void WriteOutBefore(std::size_t end) {
+    if (end == 0) return;
+    if (progress_) progress_->Clear();
+    err_.write(pending_.data(), static_cast<std::streamsize>(end));
+    err_.flush();
+    pending_.erase(0, end);
+    lineStart_ = 0;
+  }
+
   // Cuts the line after its last whole UTF-8 character that leaves room for
   // the mark of the cut.
   void CutLine() {
     constexpr std::string_view kCut = "...";
-    std::size_t end = kLongestMessageLine - kCut.size() - 1;
-    while (end > 0 && (static_cast<unsigned char>(line_[end]) & 0xC0) == 0x80) --end;
-    line_.resize(end);
-    line_ += kCut;
+    std::size_t end = lineStart_ + kLongestMessageLine - kCut.size() - 1;
+    while (end > lineStart_ && (static_cast<unsigned char>(pending_[end]) & 0xC0) == 0x80) --end;
+    pending_.resize(end);
+    pending_ += kCut;
   }
 
   std::ostream& err_;
   std::optional<ProgressLine> progress_;
-  std::string line_;     // the message being written
-  std::string pending_;  // whole lines not yet written
+  std::string pending_;        // whole lines not yet written, then the message being written
+  std::size_t lineStart_ = 0;  // where that message begins
   std::size_t refusalLimit_ = 0;
   std::size_t refusalsShown_ = 0;
   bool refusalsHeldBack_ = false;
@@ -317,18 +327,38 @@ class PluginFunction {
 
   [[gnu::noinline]] void ReportRefusal(std::string_view input, const InputPlace& place,
                                        std::int32_t status, std::int32_t error) {
-    std::string& message = diagnostics_.Begin(place).append(shownId_).append(" refused ");
+    std::string& message = diagnostics_.Begin(place).append(shownId_).append(" refused "sv);
     AppendQuotedForMessage(message, input);
-    message.append(": Status ");
-    AppendNumber(message, status);
-    message.append(", ErrorCode ");
-    AppendNumber(message, error);
-    message.append(" (").append(ErrorCodeMeaning(error)).append(")");
-    if (error == ZQW_ERROR_BAD_LENGTH && !takesLength_.empty()) {
-      message.append(takesLength_);
-      AppendNumber(message, input.size());
-    }
+    message.append(RefusalReason({status, error, input.size()}));
     diagnostics_.End();
+  }
+
+  struct Refusal {
+    std::int32_t status = 0;
+    std::int32_t error = 0;
+    std::size_t length = 0;  // of the input
+    friend bool operator==(const Refusal&, const Refusal&) = default;
+  };
+
+  // What a refusal message says after the value. A long log refused value
+  // after value gives the same reason each time: it is made again only when
+  // it changes.
+  std::string_view RefusalReason(Refusal refusal) {
+    const bool namesLength = refusal.error == ZQW_ERROR_BAD_LENGTH && !takesLength_.empty();
+    if (!namesLength) refusal.length = 0;
+    if (reason_.empty() || refusal != reasonOf_) {
+      reasonOf_ = refusal;
+      reason_.assign(": Status "sv);
+      AppendNumber(reason_, refusal.status);
+      reason_.append(", ErrorCode "sv);
+      AppendNumber(reason_, refusal.error);
+      reason_.append(" ("sv).append(ErrorCodeMeaning(refusal.error)).append(")"sv);
+      if (namesLength) {
+        reason_.append(takesLength_);
+        AppendNumber(reason_, refusal.length);
+      }
+    }
+    return reason_;
   }
 
   const host::PluginApi& api_;
@@ -336,6 +366,8 @@ class PluginFunction {
   const std::string shownId_;
   const FunctionFacts* facts_;
   const std::string takesLength_;  // made once: refused values may be many
+  std::string reason_;             // of the last refusal
+  Refusal reasonOf_;
   Diagnostics& diagnostics_;
 };
 
