@@ -406,9 +406,10 @@ std::string_view EncodingName(LineEncoding encoding) {
   return "UTF-8 (or bytes)";
 }
 
-// The end a line of a log had, which its output line keeps.
-std::string_view LineEnd(const LineReader::Line& line) {
-  return line.endedByCrlf ? "\r\n" : "\n";
+// Ends an output line as the line of the log it comes from was ended.
+void AppendLineEnd(OutputText& written, const LineReader::Line& line) {
+  if (line.endedByCrlf) written.Append('\r');
+  written.Append('\n');
 }
 
 // Standard output, written through a large buffer of zqwfmt's own: one write
@@ -483,11 +484,10 @@ class LineConverter {
     lineHoldsNul_ = line.holdsNul;
     // What the lines look like, for the message of an early stop.
     if (stop_.firstLine.empty() && !line.text.empty()) KeepFirstLine(line.text);
-    if (line.unheldBytes != 0) {
-      ConvertOtherLine(line, place);
-    } else if (lineKind_ == LineKind::kPlainValue) {
+    const bool held = line.unheldBytes == 0;
+    if (held && lineKind_ == LineKind::kPlainValue) {
       ConvertPlainValue(line.text, place);
-    } else if (lineKind_ == LineKind::kOneColumn) {
+    } else if (held && lineKind_ == LineKind::kOneColumn) {
       ConvertOneColumn(line, place);
     } else {
       ConvertOtherLine(line, place);
@@ -496,10 +496,9 @@ class LineConverter {
 
   // Writes a line as it came.
   void PassThrough(const LineReader::Line& line) {
-    OutputText& written = encoding_.utf16 ? written_ : out_.text();
-    if (encoding_.utf16) written.Clear();
+    OutputText& written = LineOutput();
     written.Append(line.text);
-    written.Append(LineEnd(line));
+    AppendLineEnd(written, line);
     WriteOut();
   }
 
@@ -508,8 +507,7 @@ class LineConverter {
 
  private:
   [[gnu::noinline]] void ConvertOtherLine(const LineReader::Line& line, const InputPlace& place) {
-    OutputText& written = encoding_.utf16 ? written_ : out_.text();
-    if (encoding_.utf16) written.Clear();
+    OutputText& written = LineOutput();
     if (line.unheldBytes != 0) {
       RefuseUnheld(line, place);
     } else if (conversions_.front().column == 0) {
@@ -520,9 +518,17 @@ class LineConverter {
     if (conversions_.front().column == 0) {
       written.Append('\n');
     } else {
-      written.Append(LineEnd(line));
+      AppendLineEnd(written, line);
     }
     WriteOut();
+  }
+
+  // Where a line's output is written: straight to the output, or for a
+  // UTF-16 log, to be encoded first.
+  OutputText& LineOutput() {
+    if (!encoding_.utf16) return out_.text();
+    written_.Clear();
+    return written_;
   }
 
   [[gnu::noinline]] void KeepFirstLine(std::string_view text) {
@@ -558,8 +564,7 @@ class LineConverter {
     written.Append(text.substr(0, field.begin));
     ConvertFoundField(conversion, text, field, place, written);
     written.Append(text.substr(field.end));
-    if (line.endedByCrlf) written.Append('\r');
-    written.Append('\n');
+    AppendLineEnd(written, line);
     out_.Commit();
   }
 
