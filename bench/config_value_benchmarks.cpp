@@ -4,7 +4,8 @@
 // both with the label's line at the end of an INI file of 1 MiB; and the
 // first call of a module just loaded beside such a file, a duration call
 // (which reads three templates, two of whose sections are missing) against
-// a date call (one label, one pass over the file).
+// a date call (one label, one pass over the file), beside files of 1 MiB
+// and 64 MiB (the most of a file the module reads).
 
 #include <benchmark/benchmark.h>
 
@@ -21,18 +22,21 @@ namespace zqw::bench {
 namespace {
 
 constexpr std::size_t kIniSize = std::size_t{1} << 20;
+// Near the most the module reads of a file (64 MiB), the lines after it in.
+constexpr std::size_t kLargestIniSize = 64 * kIniSize - 4096;
 
-// Comment lines up to 1 MiB, then the label's line.
-std::string LargeIni(std::string_view label) {
+// Comment lines up to `size` bytes, then the label's line.
+std::string LargeIni(std::string_view label, std::size_t size = kIniSize) {
   std::string ini = "[CONFIGURATION]\n";
   const std::string comment = std::string(63, ';') + '\n';
-  while (ini.size() + comment.size() <= kIniSize) ini += comment;
+  ini.reserve(size + 64);
+  while (ini.size() + comment.size() <= size) ini += comment;
   return ini + "Date.ErrorLabel=" + std::string(label) + "\n";
 }
 
 // The same with only the last duration template after the comments.
-std::string LargeIniOfOneTemplate() {
-  std::string ini = LargeIni("Date invalide");
+std::string LargeIniOfOneTemplate(std::size_t size) {
+  std::string ini = LargeIni("Date invalide", size);
   return ini + "[API_MIN_SEC_2OCTETS]\nLabel=$MINUTES$:$SECONDS$\n";
 }
 
@@ -72,7 +76,7 @@ BENCHMARK(BM_LabelConfiguredEmpty);
 void TimeFirstCalls(benchmark::State& state, const char* id, const char* input,
                     std::string_view expected) {
   try {
-    const std::string ini = LargeIniOfOneTemplate();
+    const std::string ini = LargeIniOfOneTemplate(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
       state.PauseTiming();
       auto plugin = std::make_unique<host::StagedLibrary>(ini);
@@ -100,12 +104,15 @@ void TimeFirstCalls(benchmark::State& state, const char* id, const char* input,
 void BM_FirstDurationCall(benchmark::State& state) {
   TimeFirstCalls(state, "API_MIN_SEC_2OCTETS", "0077", "01:59");
 }
-BENCHMARK(BM_FirstDurationCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstDurationCall)->Arg(kIniSize)->Arg(kLargestIniSize)->Unit(benchmark::kMicrosecond);
 
 void BM_FirstDateLabelCall(benchmark::State& state) {
   TimeFirstCalls(state, "API_DATE_from_JJMMAA_BCD", "320312", "Date invalide");
 }
-BENCHMARK(BM_FirstDateLabelCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstDateLabelCall)
+    ->Arg(kIniSize)
+    ->Arg(kLargestIniSize)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zqw::bench

@@ -1,7 +1,7 @@
 // The cost of a first read of a value: the INI reader fed a file held in
 // memory in the blocks the Linux library reads, for files of ordinary lines
 // and for files of one long line (blanks, Ctrl-Z padding, the key followed by
-// blanks), each in ANSI, UTF-8 and UTF-16. The counter time_per_MiB is the
+// blanks), each in ANSI and UTF-16. The counter time_per_MiB is the
 // figure to compare: it stays the same for every size and every shape when
 // the cost grows linearly with the file.
 
@@ -24,7 +24,7 @@ constexpr std::string_view kSection = "CONFIGURATION";
 constexpr std::string_view kKey = "Date.ErrorLabel";
 
 enum class Shape { kOrdinaryLines, kBlankLine, kCtrlZPadding, kKeyThenBlanks };
-enum class Encoding { kAnsi, kUtf8, kUtf16 };
+enum class Encoding { kAnsi, kUtf16 };
 
 // A file of about `size` bytes of ASCII text, and the value the key gets in it.
 struct IniText {
@@ -61,8 +61,6 @@ std::string Encode(const std::string& text, Encoding encoding) {
   switch (encoding) {
     case Encoding::kAnsi:
       return text;
-    case Encoding::kUtf8:
-      return "\xEF\xBB\xBF" + text;
     case Encoding::kUtf16: {
       std::string bytes = "\xFF\xFE";
       bytes.reserve(2 + 2 * text.size());
@@ -105,8 +103,8 @@ void RegisterAll() {
                                                   {"BlankLine", Shape::kBlankLine},
                                                   {"CtrlZPadding", Shape::kCtrlZPadding},
                                                   {"KeyThenBlanks", Shape::kKeyThenBlanks}};
-  const std::pair<const char*, Encoding> encodings[] = {
-      {"Ansi", Encoding::kAnsi}, {"Utf8", Encoding::kUtf8}, {"Utf16", Encoding::kUtf16}};
+  const std::pair<const char*, Encoding> encodings[] = {{"Ansi", Encoding::kAnsi},
+                                                        {"Utf16", Encoding::kUtf16}};
   for (const auto& [shapeName, shape] : shapes) {
     for (const auto& [encodingName, encoding] : encodings) {
       const std::string name = std::string("IniFirstRead/") + shapeName + "/" + encodingName;

@@ -29,9 +29,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # build (not the user's ~/.wine) of the build's own architecture, quiet,
 # without the .NET and HTML run-times that a new prefix would otherwise try to
 # install, and with the ANSI code page 1252 of a Western European Windows
-# whatever the user's locale. Scripts that run an executable through the
+# whatever the user's locale; wine's lock errors fail the run (err:sync,
+# wine-emulator.sh says why). Scripts that run an executable through the
 # emulator get the same.
 set(ZQW_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${ZQW_WINE_PREFIX} WINEARCH=${ZQW_WINE_ARCH} WINEDEBUG=-all
+    env WINEPREFIX=${ZQW_WINE_PREFIX} WINEARCH=${ZQW_WINE_ARCH} WINEDEBUG=-all,err+sync
     WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8 ${CMAKE_CURRENT_LIST_DIR}/wine-emulator.sh)

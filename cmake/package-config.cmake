@@ -12,15 +12,24 @@ set(ZQW_PACKAGE_BUILD_DIR ${PROJECT_BINARY_DIR}/CMakeFiles/zqw-package)
 # The plug-in has no "lib" prefix on any platform (src/CMakeLists.txt).
 set(ZQW_PLUGIN_FILE_NAME ${PROJECT_NAME}${CMAKE_SHARED_LIBRARY_SUFFIX})
 
-# zqw_package_config(layout package_dir include_dir plugin_dir component
-#                    [EXCLUDE_FROM_ALL]): the config file of one layout.
-function(zqw_package_config layout package_dir include_dir plugin_dir component)
+# On Windows, the import libraries that a host links in place of the DLL:
+# mingw-w64's, as the link names it, and Visual Studio's (src/CMakeLists.txt).
+if(WIN32)
+  set(ZQW_GNU_IMPORT_LIBRARY ${CMAKE_IMPORT_LIBRARY_PREFIX}${PROJECT_NAME}${CMAKE_IMPORT_LIBRARY_SUFFIX})
+  set(ZQW_MSVC_IMPORT_LIBRARY ${PROJECT_NAME}.lib)
+endif()
+
+# zqw_package_config(layout package_dir include_dir plugin_dir import_library_dir
+#                    component [EXCLUDE_FROM_ALL]): the config file of one layout.
+function(zqw_package_config layout package_dir include_dir plugin_dir import_library_dir
+         component)
   set(ZQW_INCLUDE_DIR ${include_dir})
   set(ZQW_PLUGIN_DIR ${plugin_dir})
+  set(ZQW_IMPORT_LIBRARY_DIR ${import_library_dir})
   set(config ${ZQW_PACKAGE_BUILD_DIR}/${layout}/${PROJECT_NAME}Config.cmake)
   configure_package_config_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${PROJECT_NAME}Config.cmake.in
                                 ${config} INSTALL_DESTINATION ${package_dir}
-                                PATH_VARS ZQW_INCLUDE_DIR ZQW_PLUGIN_DIR)
+                                PATH_VARS ZQW_INCLUDE_DIR ZQW_PLUGIN_DIR ZQW_IMPORT_LIBRARY_DIR)
   install(FILES ${config} ${ZQW_PACKAGE_BUILD_DIR}/${PROJECT_NAME}ConfigVersion.cmake
           DESTINATION ${package_dir} COMPONENT ${component} ${ARGN})
 endfunction()
@@ -30,5 +39,6 @@ zqw_write_package_version_file(${ZQW_PACKAGE_BUILD_DIR}/${PROJECT_NAME}ConfigVer
                                PROCESSOR ${CMAKE_SYSTEM_PROCESSOR}
                                POINTER_SIZE ${CMAKE_SIZEOF_VOID_P})
 zqw_package_config(installed ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME}
-                   ${CMAKE_INSTALL_INCLUDEDIR} ${ZQW_PLUGIN_DIR} development)
-zqw_package_config(bundle lib/cmake/${PROJECT_NAME} include . bundle EXCLUDE_FROM_ALL)
+                   ${CMAKE_INSTALL_INCLUDEDIR} ${ZQW_PLUGIN_DIR} ${CMAKE_INSTALL_LIBDIR}
+                   development)
+zqw_package_config(bundle lib/cmake/${PROJECT_NAME} include . lib bundle EXCLUDE_FROM_ALL)

@@ -9,15 +9,17 @@
 #                  and the notices
 #     development  include/ZQWFormattingAPI.h, the CMake package in
 #                  lib/cmake/ZQWFormattingAPI/ (which needs runtime) and, on
-#                  Windows, the DLL's import library in lib/
+#                  Windows, in lib/ the DLL's import libraries (mingw-w64's
+#                  .dll.a, Visual Studio's .lib) and its .def
 #     tools        bin/zqwfmt, its manual page under share/man/man1/ and its
 #                  bash completion (tools/zqwfmt/CMakeLists.txt)
 # - the release bundle, `cpack --config build/<preset>/CPackConfig.cmake -B out`:
 #   flat, as a host deploys it: the plug-in, zqwfmt and the INI side by side
 #   (the plug-in reads the INI beside itself, zqwfmt loads the plug-in beside
-#   itself), the manual, the changelog and the notices, the header under include/, the
-#   CMake package under lib/cmake/ (and the import library in lib/ on
-#   Windows), zqwfmt's manual page and completion under share/. Its files come
+#   itself), the manual, the changelog and the notices, the header under
+#   include/, the CMake package under lib/cmake/ (and the import libraries
+#   and the .def in lib/ on Windows), zqwfmt's manual page and completion
+#   under share/. Its files come
 #   from the `bundle` component, which a plain `cmake --install` leaves out.
 # GNUInstallDirs is included by the top-level CMakeLists.txt, before the
 # subdirectories whose install rules use its folders.
@@ -25,9 +27,9 @@ set(ZQW_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 set(ZQW_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
 set(ZQW_USER_FILES ${PROJECT_SOURCE_DIR}/MANUAL.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${ZQW_NOTICES})
 
-# The DLL's import library (made by the link from ZQWFormattingAPI.def, so it
-# names the DLL's exports) is for hosts that link the header's declarations
-# instead of loading the DLL at run time.
+# The DLL's import libraries (made from ZQWFormattingAPI.def, so they name the
+# DLL's exports) are for hosts that link the header's declarations instead of
+# loading the DLL at run time.
 install(TARGETS ZQWFormattingAPI
         RUNTIME DESTINATION ${ZQW_PLUGIN_DIR} COMPONENT runtime
         LIBRARY DESTINATION ${ZQW_PLUGIN_DIR} COMPONENT runtime
@@ -43,6 +45,14 @@ install(TARGETS ZQWFormattingAPI zqwfmt
         RUNTIME DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL
         LIBRARY DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL
         ARCHIVE DESTINATION lib COMPONENT bundle EXCLUDE_FROM_ALL)
+if(WIN32)
+  # For Visual Studio's tools: the import library in their format, and the
+  # export table with its ordinals, from which a host author can make another.
+  get_target_property(ZQW_MSVC_IMPORT_LIBRARY ZQWFormattingAPI ZQW_MSVC_IMPORT_LIBRARY)
+  set(ZQW_MSVC_FILES ${ZQW_MSVC_IMPORT_LIBRARY} ${PROJECT_SOURCE_DIR}/src/api/ZQWFormattingAPI.def)
+  install(FILES ${ZQW_MSVC_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(FILES ${ZQW_MSVC_FILES} DESTINATION lib COMPONENT bundle EXCLUDE_FROM_ALL)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/ZQWFormattingAPI.ini ${ZQW_USER_FILES}
         DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/include/ZQWFormattingAPI.h
@@ -69,7 +79,18 @@ add_custom_command(
   COMMENT "Third-party notices of the plug-in and zqwfmt"
   VERBATIM)
 add_custom_target(zqw_third_party_notices ALL DEPENDS ${ZQW_NOTICES})
+# Everything that the bundles and packages take from the build, for a build
+# of what ships alone (scripts/reproducible-bundles.sh).
+add_custom_target(zqw_shipped_files)
+add_dependencies(zqw_shipped_files ZQWFormattingAPI zqwfmt zqw_third_party_notices)
+if(WIN32)
+  add_dependencies(zqw_shipped_files zqw_msvc_import_library)
+endif()
 
 if(PROJECT_IS_TOP_LEVEL)
   include(${CMAKE_CURRENT_LIST_DIR}/bundle-archive.cmake)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include(${CMAKE_CURRENT_LIST_DIR}/debian-packages.cmake)
+    add_dependencies(zqw_shipped_files zqw_debian_doc_files)
+  endif()
 endif()

@@ -6,4 +6,6 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(ZQW_MINGW_TRIPLET x86_64-w64-mingw32)
 # Tests under wine in a 64-bit prefix.
 set(ZQW_WINE_ARCH win64)
+# The oldest Windows the DLL loads on, as the system headers number it: Vista.
+set(ZQW_DLL_WINDOWS_VERSION 0x0600)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

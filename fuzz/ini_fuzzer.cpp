@@ -131,26 +131,17 @@ std::optional<std::string> ModelLookup(std::string_view text, const Lookup& look
   return std::nullopt;
 }
 
-// The text of a file the model reads: its bytes without a mark, or the ASCII
-// text of a Unicode file; nullopt for a Unicode file with other characters.
+// The text of a file the model reads: its bytes, or the ASCII text of a
+// UTF-16 LE file, the one mark Windows heeds; nullopt for a UTF-16 file with
+// other characters.
 std::optional<std::string> ModelText(std::string_view contents) {
-  if (contents.starts_with("\xEF\xBB\xBF")) {
-    const std::string_view text = contents.substr(3);
-    for (const char c : text) {
-      if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-    }
-    return std::string(text);
-  }
-  const bool littleEndian = contents.starts_with("\xFF\xFE");
-  if (!littleEndian && !contents.starts_with("\xFE\xFF")) return std::string(contents);
+  if (!contents.starts_with("\xFF\xFE")) return std::string(contents);
   const std::string_view units = contents.substr(2);
   if (units.size() % 2 != 0) return std::nullopt;
   std::string text;
   for (std::size_t i = 0; i < units.size(); i += 2) {
-    const char low = littleEndian ? units[i] : units[i + 1];
-    const char high = littleEndian ? units[i + 1] : units[i];
-    if (high != 0 || static_cast<unsigned char>(low) >= 0x80) return std::nullopt;
-    text += low;
+    if (units[i + 1] != 0 || static_cast<unsigned char>(units[i]) >= 0x80) return std::nullopt;
+    text += units[i];
   }
   return text;
 }

@@ -1,29 +1,38 @@
-"""Values per second of zqwformatting's format and format_many, against a
-plain ctypes loop over the same library doing the same work (str in, the
-call, the copy, FreeData, str out).
+"""Values per second of zqwformatting's format, format_many and
+format_column (at 1, 2 and 4 workers), beside a plain ctypes loop over the
+same library, a dict lookup of the same values and zqwfmt through
+subprocess, all measured in one run.
 
-    python benchmark.py [--values N] [--repeats R]
+    python benchmark.py [--values N] [--repeats R] [--zqwfmt PATH] [--only NAME]
 
 Run it with the Python of an environment where the wheel is installed. Each
 figure is the best of R runs over N values of API_XX_XX; wall-clock figures of
-a shared machine: compare them within one run.
+a shared machine: compare them within one run. ``--only NAME`` runs one
+figure once and prints nothing, for an instruction count: the difference
+between ``valgrind --tool=callgrind python benchmark.py --only NAME`` and the
+same with ``--only setup`` (which builds the values and converts none),
+divided by N, is the figure's instructions per value.
 """
 
 from __future__ import annotations
 
 import argparse
 import ctypes
+import subprocess
 import time
 from collections.abc import Callable
 from pathlib import Path
+from typing import Any
 
 import zqwformatting
 from zqwformatting import Plugin
 
 FUNCTION = "API_XX_XX"
 
+Run = Callable[[list[str]], Any]
 
-def plain_ctypes_loop(library_path: Path) -> Callable[[list[str]], list[str]]:
+
+def plain_ctypes_loop(library_path: Path) -> Run:
     """What a script writes by hand: the exports bound once, one call per value."""
     library = ctypes.CDLL(str(library_path))
     function_call = library.FunctionCall
@@ -53,32 +62,68 @@ def plain_ctypes_loop(library_path: Path) -> Callable[[list[str]], list[str]]:
     return run
 
 
-def values_per_second(run: Callable[[list[str]], list[str]], values: list[str], repeats: int) -> float:
+def through_zqwfmt(zqwfmt: Path) -> Run:
+    """zqwfmt reading the values on its standard input, its lines read back."""
+
+    def run(values: list[str]) -> list[str]:
+        shown = subprocess.run(
+            [str(zqwfmt), FUNCTION, "-"], input="\n".join(values) + "\n", capture_output=True, text=True, check=True
+        )
+        return shown.stdout.splitlines()
+
+    return run
+
+
+def dict_lookup(plugin: Plugin, values: list[str]) -> Run:
+    """The outputs looked up in a dict that already holds every one: the
+    least a conversion to new str objects can cost in Python."""
+    table = {value: plugin.format(FUNCTION, value) for value in set(values)}
+    return lambda chunk: [table[value] for value in chunk]
+
+
+def column_run(plugin: Plugin, workers: int) -> Run:
+    return lambda chunk: plugin.format_column(FUNCTION, chunk, workers=workers)
+
+
+def values_per_second(run: Run, values: list[str], repeats: int) -> float:
     best = float("inf")
     for _ in range(repeats):
         start = time.perf_counter()
         outputs = run(values)
         best = min(best, time.perf_counter() - start)
         assert len(outputs) == len(values) and outputs[1] == "00.01", outputs[:2]
+        del outputs  # freed outside the time measured
     return len(values) / best
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=(__doc__ or "").splitlines()[0])
     parser.add_argument("--values", type=int, default=1_000_000)
     parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--zqwfmt", type=Path, help="the zqwfmt to run, e.g. build/release/bin/zqwfmt")
+    parser.add_argument("--only", help="run this figure once, silently ('setup': none)")
     arguments = parser.parse_args()
     values = [f"{i % 0x10000:04X}" for i in range(arguments.values)]
 
     with Plugin() as plugin:
-        runs = {
+        runs: dict[str, Run] = {
+            "dict lookup": dict_lookup(plugin, values),
             "plain ctypes loop": plain_ctypes_loop(plugin.path),
             "Plugin.format": lambda chunk: [plugin.format(FUNCTION, value) for value in chunk],
             "Plugin.format_many": lambda chunk: list(plugin.format_many(FUNCTION, chunk)),
         }
-        print(f"zqwformatting {zqwformatting.__version__}, {FUNCTION}, {len(values):,} values")
+        for workers in (1, 2, 4):
+            runs[f"format_column x{workers}"] = column_run(plugin, workers)
+        if arguments.zqwfmt:
+            runs["zqwfmt (subprocess)"] = through_zqwfmt(arguments.zqwfmt)
+        if arguments.only:
+            if arguments.only != "setup":
+                runs[arguments.only](values)
+            return
+        path = "compiled" if plugin.accelerated else "pure Python"
+        print(f"zqwformatting {zqwformatting.__version__} ({path} loops), {FUNCTION}, {len(values):,} values")
         for name, run in runs.items():
-            print(f"{name:20} {values_per_second(run, values, arguments.repeats):12,.0f} values/s")
+            print(f"{name:22} {values_per_second(run, values, arguments.repeats):12,.0f} values/s")
 
 
 if __name__ == "__main__":

@@ -1,28 +1,23 @@
-"""The wheel's version and platform tag, which pyproject.toml cannot state."""
+"""The wheel's version and its compiled loops, which pyproject.toml cannot state."""
 
 import os
 
-from setuptools import Distribution, setup
-from wheel.bdist_wheel import bdist_wheel
-
-
-class PlatformDistribution(Distribution):
-    """The package holds a native library, which it loads through ctypes: it
-    installs beside the platform's modules, as an extension would."""
-
-    def has_ext_modules(self) -> bool:
-        return True
-
-
-class PlatformWheel(bdist_wheel):
-    """The wheel is tied to the platform the library was built for, not to a
-    Python version or ABI: the library is no Python extension."""
-
-    def get_tag(self) -> tuple:
-        return "py3", "none", super().get_tag()[2]
-
+from setuptools import Extension, setup
 
 version = os.environ.get("ZQW_VERSION")
 if not version:
     raise SystemExit("setup.py: ZQW_VERSION is not set; build the wheel with scripts/python-wheel.sh")
-setup(version=version, distclass=PlatformDistribution, cmdclass={"bdist_wheel": PlatformWheel})
+
+# The loops of format_column and format_many. Optional: where it cannot be
+# compiled the package converts in Python, slower, with the same results.
+# Without debugging information and stripped, so that two builds of one
+# commit give the same bytes wherever they run.
+loops = Extension(
+    "zqwformatting._loops",
+    sources=["extension/loops.c"],
+    extra_compile_args=["-std=c11", "-Wall", "-Wextra", "-Werror", "-O2", "-g0"],
+    extra_link_args=["-s"],
+    optional=True,
+)
+
+setup(version=version, ext_modules=[loops])

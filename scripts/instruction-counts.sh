@@ -14,11 +14,33 @@
 #   and builds first (the host always comes from there). JOBS=n sets how many
 #   valgrind runs go at once (every core by default).
 # Output: one line "instructions_per_call GROUP=<n>" per group, ALL last.
+# Exits with an error, after printing every figure, when a group costs more
+# than its target below or has none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 LOW=200
 HIGH=1200
+
+# The most instructions per call each group may cost (docs/performance.md
+# says where they come from).
+declare -A TARGET=(
+  [API2_FORMAT1]=280
+  [API_XX_XX]=330
+  [API_DATE_from_JJMMAA_UNM]=480
+  [API_DATE_from_JJMMAA_BCD]=480
+  [API_DATE_from_AAMMJJ_BCD]=480
+  [API_DATE_from_AAAAMMJJ_BCD]=480
+  [API_DATE_from_AAJJJJJJ_ASCII]=480
+  [API_CD_XXXX]=559
+  [API_TEMPS_ECOULE_7OCTETS]=1750
+  [API_TEMPS_JJHHMMSS_4OCTETS]=1425
+  [API_MIN_SEC_2OCTETS]=900
+  [API_CODE_INJECTEUR]=367
+  [REFUSED]=110
+  [UNKNOWN]=93
+  [ALL]=300
+)
 JOBS=${JOBS:-$(nproc)}
 HOST=build/bench/bin/zqw_instruction_host
 
@@ -56,6 +78,7 @@ fi
 
 echo "# $library: instructions inside FunctionCall+FreeData per call," \
   "(Ir($HIGH)-Ir($LOW))/($((HIGH - LOW)) x calls per round)"
+over=()
 for entry in "${groups[@]}"; do
   group=${entry% *}
   low=$(awk '/^summary:/ {print $2}' "$stage/cg.$group.$LOW")
@@ -64,7 +87,17 @@ for entry in "${groups[@]}"; do
     echo "instruction-counts: no instructions counted for $group" >&2
     exit 1
   fi
-  awk -v group="$group" -v low="$low" -v high="$high" -v calls="${entry##* }" \
-    -v rounds=$((HIGH - LOW)) \
-    'BEGIN { printf "instructions_per_call %s=%.1f\n", group, (high - low) / (rounds * calls) }'
+  figure=$(awk -v low="$low" -v high="$high" -v calls="${entry##* }" -v rounds=$((HIGH - LOW)) \
+    'BEGIN { printf "%.1f", (high - low) / (rounds * calls) }')
+  echo "instructions_per_call $group=$figure"
+  target=${TARGET[$group]:-}
+  if [ -z "$target" ]; then
+    over+=("$group has no target in $0")
+  elif awk -v figure="$figure" -v target="$target" 'BEGIN { exit !(figure > target) }'; then
+    over+=("$group costs $figure, over its target of $target")
+  fi
 done
+if [ ${#over[@]} -gt 0 ]; then
+  printf 'instruction-counts: %s\n' "${over[@]}" >&2
+  exit 1
+fi

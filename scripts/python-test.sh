@@ -2,7 +2,8 @@
 # The zqwformatting package's tests: builds its wheel twice (the second time to
 # compare), installs it offline into a fresh virtual environment and runs the
 # pytest suite there against the installed package; checks that a virtual
-# environment of its own needs nothing but the wheel to convert a value;
+# environment of its own needs nothing but the wheel to convert a value, and
+# that the wheel's compiled loops load;
 # checks the type hints; and runs the Python benchmark once, briefly, so that
 # it stays usable.
 # Exits non-zero when anything fails, no test found included.
@@ -19,11 +20,14 @@ wheel=$(ls "$work"/wheel/zqwformatting-*.whl)
 /usr/bin/python3 -m venv "$work/plain"
 "$work/plain/bin/pip" install --quiet --no-index "$wheel"
 "$work/plain/bin/python" -c '
+import zqwformatting
 from zqwformatting import Plugin
 output = Plugin().format("API_DATE_from_JJMMAA_BCD", "050312")
-assert output == "05 / 03 / 2012", output'
+assert output == "05 / 03 / 2012", output
+assert zqwformatting.ACCELERATED, "the wheel lacks its compiled loops"'
 
-# The tests' environment sees Debian's pytest beside the wheel.
+# The tests' environment sees Debian's pytest, numpy, pandas and Dask
+# beside the wheel.
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/pip" install --quiet --no-index "$wheel"
 status=0

@@ -25,7 +25,7 @@ rm -rf "$staging"
 # run-time code linked into it, which go with every copy.
 cmake --install build/release --prefix "$staging/install" --component runtime --strip >/dev/null
 mkdir -p "$staging/package"
-cp -r python/pyproject.toml python/setup.py python/src "$staging/package/"
+cp -r python/pyproject.toml python/setup.py python/src python/extension "$staging/package/"
 cp "$staging/install/lib/ZQWFormattingAPI/ZQWFormattingAPI.so" \
   "$staging/install/lib/ZQWFormattingAPI/ZQWFormattingAPI.ini" \
   "$staging/install/share/doc/ZQWFormattingAPI/THIRD-PARTY-NOTICES.txt" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that two builds of one commit give the same bundles, byte for byte:
 # the bundle and debug archives of each preset named (default: release and
-# windows, the Linux and 32-bit Windows bundles) from its build under build/,
+# windows, the Linux and 32-bit Windows bundles), and a Linux preset's Debian
+# packages, from its build under build/,
 # made first if missing, and from a second build of a copy of the source tree
 # in another folder, at another time, are compared. The second build makes
 # only what ships (no tests). The builds run without SOURCE_DATE_EPOCH, as a
@@ -18,6 +19,9 @@ commit_time=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 unset SOURCE_DATE_EPOCH
 pack() {  # BUILD_FOLDER OUTPUT_FOLDER
   SOURCE_DATE_EPOCH=$commit_time cpack --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
+  if [ -f "$1/CPackDebianConfig.cmake" ]; then
+    SOURCE_DATE_EPOCH=$commit_time cpack --config "$1/CPackDebianConfig.cmake" -B "$2" >/dev/null
+  fi
 }
 
 work=$(mktemp -d -t zqw-reproducible.XXXXXX)
@@ -27,7 +31,7 @@ copy="$work/a-second-clone/ZQWFormattingAPI"
 mkdir -p "$copy"
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
 
-shipped=(--target ZQWFormattingAPI zqwfmt zqw_third_party_notices)
+shipped=(--target zqw_shipped_files)
 status=0
 for preset in "${presets[@]}"; do
   echo "=== $preset" >&2

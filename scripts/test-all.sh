@@ -46,7 +46,8 @@ scripts/instruction-counts.sh
 # qemu's user-mode emulators.
 run_preset windows
 # Two builds of one commit in two folders give the same Linux and 32-bit
-# Windows bundles (a second, test-free build of each beside the one above).
+# Windows bundles and the same Debian packages (a second, test-free build of
+# each beside the one above).
 scripts/reproducible-bundles.sh release windows
 run_preset windows64
 run_preset linux-aarch64

@@ -141,7 +141,7 @@ def test_identifier_neither_str_nor_bytes_is_a_type_error(plugin: Plugin) -> Non
 
 
 def test_str_input_must_be_ascii_and_bytes_pass_as_they_are(plugin: Plugin) -> None:
-    with pytest.raises(UnicodeEncodeError):
+    with pytest.raises(TypeError, match="ASCII"):
         plugin.format("API2_FORMAT1", "é")
     assert plugin.format("API2_FORMAT1", b"\xe9t\xe9") == "'été'"
     assert plugin.format("API2_FORMAT1", b"\xe9", raw=True) == b"'\xe9'"

@@ -74,9 +74,9 @@ def test_eight_threads_call_one_plugin(plugin: Plugin) -> None:
             if output != expected:
                 failures.append(f"thread {thread}: {function_id}({value}) gave {output!r}")
         seconds = [f"{s:04X}" for s in range(thread, 2_000 * 8, 8)]
-        for hexadecimal, output in zip(seconds, plugin.format_many("API_MIN_SEC_2OCTETS", seconds)):
-            if output != minutes_seconds(int(hexadecimal, 16)):
-                failures.append(f"thread {thread}: {hexadecimal} gave {output!r}")
+        for hexadecimal, many in zip(seconds, plugin.format_many("API_MIN_SEC_2OCTETS", seconds)):
+            if many != minutes_seconds(int(hexadecimal, 16)):
+                failures.append(f"thread {thread}: {hexadecimal} gave {many!r}")
 
     threads = [threading.Thread(target=work, args=(n,)) for n in range(8)]
     for thread in threads:

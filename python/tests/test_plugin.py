@@ -3,6 +3,7 @@ and the release of every buffer the plug-in hands out."""
 
 from __future__ import annotations
 
+import pickle
 import re
 from collections.abc import Callable
 from pathlib import Path
@@ -10,6 +11,7 @@ from pathlib import Path
 import pytest
 
 import zqwformatting
+from zqwformatting import _plugin
 from zqwformatting import CallFailed, FormattingError, Plugin, PluginClosed, RefusedValue
 
 REPOSITORY = Path(__file__).resolve().parents[2]
@@ -155,12 +157,13 @@ LABEL_LINES = "[CONFIGURATION]\nDate.ErrorLabel=Échéance\n"
 @pytest.mark.parametrize(
     ("ini", "encoding", "label"),
     [
-        # Without a mark the plug-in hands the file's bytes out as they stand.
+        # Without the UTF-16 LE mark the plug-in hands the file's bytes out as they stand.
         ("[CONFIGURATION]\nDate.ErrorLabel=Échéance ∅\n".encode("utf-8"), "utf-8", "Échéance ∅"),
-        # A mark, or UTF-16, makes the plug-in decode the file to Windows-1252.
-        (b"\xef\xbb\xbf" + LABEL_LINES.encode("utf-8"), "cp1252", "Échéance"),
-        (("\ufeff" + LABEL_LINES).encode("utf-16-le"), "cp1252", "Échéance"),
+        # A UTF-8 mark is bytes of line 1, as on Windows: the bytes still pass.
+        (b"\xef\xbb\xbf\n" + LABEL_LINES.encode("utf-8"), "utf-8", "Échéance"),
         (LABEL_LINES.encode("cp1252"), "cp1252", "Échéance"),
+        # The UTF-16 LE mark makes the plug-in decode the file to Windows-1252.
+        (("\ufeff" + LABEL_LINES).encode("utf-16-le"), "cp1252", "Échéance"),
     ],
 )
 def test_outputs_decoded_as_the_ini_gives_them(
@@ -169,8 +172,45 @@ def test_outputs_decoded_as_the_ini_gives_them(
     with Plugin(staged_plugin(ini)) as own:
         assert own.encoding == encoding
         assert own.format("API_DATE_from_JJMMAA_BCD", "320312") == label
+        outputs = own.format_many("API_DATE_from_JJMMAA_BCD", ["320312", "050312", b"320312"])
+        assert list(outputs) == [label, "05 / 03 / 2012", label]
+        assert own.format_column("API_DATE_from_JJMMAA_BCD", ["320312"]) == [label]
+
+
+LOOK = _plugin._INI_LOOK_LIMIT
+
+
+@pytest.mark.parametrize(
+    ("head", "encoding"),
+    [
+        (None, "cp1252"),
+        (b"", "cp1252"),
+        (b"[A]\nK=plain\n", "cp1252"),
+        ("K=é".encode("utf-8"), "utf-8"),
+        ("K=é".encode("cp1252"), "cp1252"),
+        (b"\xff\xfe" + "K=é".encode("utf-16-le"), "cp1252"),
+        # Marks that are no marks: the bytes behind them pass as they stand.
+        (b"\xef\xbb\xbf" + "K=é".encode("utf-8"), "utf-8"),
+        (b"\xef\xbb\xbf[A]\n", "cp1252"),
+        (b"\xfe\xff" + "K=é".encode("utf-16-be"), "cp1252"),
+        # A sequence cut by the look limit is no invalid byte; one cut at the
+        # file's end is.
+        (b"a" * (LOOK - 1) + b"\xc3", "utf-8"),
+        (b"a" * (LOOK - 2) + b"\xc3", "cp1252"),
+    ],
+)
+def test_encoding_of_the_first_bytes_of_an_ini(head: bytes | None, encoding: str) -> None:
+    assert _plugin.encoding_of_ini(head) == encoding
 
 
 def test_named_encoding_overrides_the_ini(staged_plugin: Callable[[bytes], Path]) -> None:
     with Plugin(staged_plugin(LABEL_LINES.encode("utf-8")), encoding="latin-1") as own:
         assert own.format("API_DATE_from_JJMMAA_BCD", "320312") == "Ã\x89chÃ©ance"
+
+
+def test_refusal_pickles_whole(plugin: Plugin) -> None:
+    with pytest.raises(RefusedValue) as raised:
+        plugin.format_column("API_XX_XX", ["FF64", "0A0"])
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert type(copy) is RefusedValue and str(copy) == str(raised.value)
+    assert (copy.value, copy.position, copy.index, copy.error_code) == ("0A0", 1, 1, -3)

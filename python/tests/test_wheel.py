@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import os
 import subprocess
+import sys
 import time
 import zipfile
 from pathlib import Path
@@ -24,7 +25,9 @@ def named_wheel(variable: str) -> Path:
 def test_wheel_holds_the_package_the_plugin_the_example_ini_and_the_notices() -> None:
     wheel = named_wheel("ZQW_WHEEL")
     version = zqwformatting.__version__
-    assert wheel.name.startswith(f"zqwformatting-{version}-py3-none-linux_")
+    # Tied to the Python of its compiled loops and to the platform.
+    python = f"cp{sys.version_info.major}{sys.version_info.minor}"
+    assert wheel.name.startswith(f"zqwformatting-{version}-{python}-{python}-linux_")
     with zipfile.ZipFile(wheel) as archive:
         names = set(archive.namelist())
         assert {
@@ -34,6 +37,7 @@ def test_wheel_holds_the_package_the_plugin_the_example_ini_and_the_notices() ->
             "zqwformatting/ZQWFormattingAPI.ini",
             "zqwformatting/THIRD-PARTY-NOTICES.txt",
         } <= names
+        assert any(name.startswith("zqwformatting/_loops.") for name in names)
         assert "Root-Is-Purelib: false" in archive.read(f"zqwformatting-{version}.dist-info/WHEEL").decode()
         shipped = Path(zqwformatting.__file__).parent / zqwformatting.LIBRARY_FILE
         assert archive.read("zqwformatting/ZQWFormattingAPI.so") == shipped.read_bytes()

@@ -99,10 +99,9 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
     *errorCode = ToHost(ErrorCode::kNullArgument);
     return ToHost(Status::kFailure);
   }
-  *errorCode = ToHost(ErrorCode::kPending);
   try {
     zqw::OutputText text;
-    ErrorCode error = ErrorCode::kPending;
+    ErrorCode error = ErrorCode::kInternal;
     const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
     // The host sees a buffer only with Status 0, and sees the ErrorCode of
     // the call only once that buffer exists. The text's own block becomes
@@ -111,8 +110,10 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
     *errorCode = ToHost(error);
     return ToHost(status);
   } catch (...) {
-    // Memory ran out (or another failure) inside the call: *errorCode still
-    // holds ZQW_ERROR_INTERNAL and *output is untouched.
+    // Memory ran out (or another failure) inside the call; *output is
+    // untouched. Written here rather than before the call, which would cost
+    // every call a store.
+    *errorCode = ToHost(ErrorCode::kInternal);
     return ToHost(Status::kFailure);
   }
 }

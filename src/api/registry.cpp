@@ -10,8 +10,7 @@ namespace zqw {
 Status HandleQuoted(const char* hostInput, OutputText& output, ErrorCode& error) {
   constexpr char kQuote = '\'';
   const std::string_view input = MeasureInput<kAnyLength>(hostInput);
-  output.Overwrite(input.size() + 2);
-  char* const quoted = output.data();
+  char* const quoted = output.ClaimForWrite(input.size() + 2);
   // Both quotes before the copy, so that the handler keeps less across it.
   quoted[0] = kQuote;
   quoted[input.size() + 1] = kQuote;

@@ -12,13 +12,6 @@ std::string ReadConfigString(std::string_view section, std::string_view key,
   return platform::ReadProfileValue(iniPath, section, key, defaultValue);
 }
 
-std::vector<std::string> ReadConfigStrings(std::span<const IniQuestion> questions,
-                                           std::string_view defaultValue) {
-  const std::string iniPath = ObtainModulePaths().IniFilePath();
-  if (iniPath.empty()) return std::vector<std::string>(questions.size(), std::string(defaultValue));
-  return platform::ReadProfileValues(iniPath, questions, defaultValue);
-}
-
 std::optional<platform::FileIdentity> IdentifyConfigFile() {
   const std::string iniPath = ObtainModulePaths().IniFilePath();
   if (iniPath.empty()) return std::nullopt;

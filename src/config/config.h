@@ -1,23 +1,21 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ini_file.h"
-#include "ini_reader.h"
 
 namespace zqw {
 
-// The default of every value the module reads from its INI file.
+// The default that the formatters give each value they read from the INI
+// file.
 inline constexpr std::string_view kUndefinedLabel = "Undefined label";
 
 // What ReadConfigString throws when the INI file could not be read for a
 // reason that may pass (the process lacks file descriptors or kernel memory,
-// the device reported an error, on Windows another program holds the file
-// locked): the caller keeps nothing, so that a later call reads again. A
+// the device or the network file system reported an error, on Windows another
+// program holds the file locked): the caller keeps nothing, so that a later call reads again. A
 // plain tag, so that throwing it needs nothing more of what ran out (the
 // sanitizers' check of a class with virtual functions needs a descriptor).
 struct TransientReadFailure {};
@@ -29,12 +27,6 @@ struct TransientReadFailure {};
 // above, and std::bad_alloc when memory runs out.
 std::string ReadConfigString(std::string_view section, std::string_view key,
                              std::string_view defaultValue);
-
-// ReadConfigString of several values read together, in the order asked; one
-// pass over the file for all of them where the module reads it itself. Throws
-// as ReadConfigString does, for all of them at once.
-std::vector<std::string> ReadConfigStrings(std::span<const IniQuestion> questions,
-                                           std::string_view defaultValue);
 
 // The identity of the INI file beside the module as it is now, or nullopt if
 // there is none to read or its identity cannot be had.

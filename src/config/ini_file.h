@@ -7,32 +7,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "ini_reader.h"
 
 namespace zqw::platform {
 
 // The value of `key` in `section` of the INI file at `path`, whole, or
 // `defaultValue` when no file, section or key of those names exists, or when
-// what lies at `path` cannot be read as an INI file. `path` is a full path as
+// what lies at `path` is no file the module may read (not a regular file, or
+// access refused). `path` is a full path as
 // the module's own is kept (UTF-8 on Windows, where any length is taken); the
 // other texts and the value are in the ANSI code page. Throws
-// TransientReadFailure (config.h) when the file could not be read for a
-// reason that may pass, and std::bad_alloc when memory runs out, so that the
+// TransientReadFailure (config.h) when the file could not be read for any
+// other reason, which may pass, and std::bad_alloc when memory runs out, so that the
 // caller keeps nothing and a later call reads again.
 std::string ReadProfileValue(const std::string& path, std::string_view section,
                              std::string_view key, std::string_view defaultValue);
-
-// ReadProfileValue of each question, in the order asked, and as one: a
-// transient failure fails them all. Where the module reads the file itself,
-// in one pass for all of them; through the system's reader, one by one.
-std::vector<std::string> ReadProfileValues(const std::string& path,
-                                           std::span<const IniQuestion> questions,
-                                           std::string_view defaultValue);
 
 // What tells whether a file may have changed since it was last looked at:
 // its size and times, and its device and inode where the platform has them.

@@ -12,10 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config.h"
 #include "ini_file.h"
@@ -24,21 +22,21 @@
 namespace zqw::platform {
 namespace {
 
-// Conditions that say nothing about the INI file but that the process lacks
-// something now, or that the device failed this time: the call that needs
-// the value fails and a later one reads again, rather than take the file for
-// missing and keep its defaults until unload.
-bool IsTransient(int error) {
-  return error == ENOMEM || error == EMFILE || error == ENFILE || error == ENOBUFS ||
-         error == EAGAIN || error == EIO;
+// What an open or a status look may answer that says the file is not there
+// for this process (no such file or folder, a loop of links, access
+// refused); a name too long is none the module can ever open. Every other
+// failure says nothing lasting about the file (a network file system that
+// timed out, a device that failed, a process short of descriptors): the call
+// that needs the value fails and a later one reads again, rather than take
+// the file for missing and keep its defaults until unload.
+bool SaysAbsent(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES ||
+         error == ENAMETOOLONG || error == ENXIO;
 }
 
-// The default in place of every value asked, unless `error` is transient,
-// which fails the read.
-std::vector<std::string> DefaultsUnlessTransient(int error, std::size_t count,
-                                                 std::string_view defaultValue) {
-  if (IsTransient(error)) throw TransientReadFailure();
-  return std::vector<std::string>(count, std::string(defaultValue));
+std::string DefaultUnlessTransient(int error, std::string_view defaultValue) {
+  if (!SaysAbsent(error)) throw TransientReadFailure();
+  return std::string(defaultValue);
 }
 
 // The reading's open, read and close are the only cancellation points in the
@@ -97,59 +95,46 @@ ssize_t ReadSome(int descriptor, char* buffer, std::size_t size) {
   return count;
 }
 
-// The value of each question in the open file, or nullopt for its default.
-// Only the first kIniReadLimit bytes are searched, whatever the size that
-// fstat gives (a /proc file says 0, and a file may grow while it is read):
-// one byte more tells a file that goes on undecided past them from one that
-// ends there.
-std::vector<std::optional<std::string>> SearchFile(int descriptor,
-                                                   std::span<const IniQuestion> questions) {
-  IniValueSearch search(questions);
+// The value in the open file, or nullopt for its default. Only the first
+// kIniReadLimit bytes are searched, whatever the size that fstat gives (a
+// /proc file says 0, and a file may grow while it is read): a read more
+// tells a file that goes on undecided past them from one that ends there.
+// A read that fails after the open never says that the key is absent.
+std::optional<std::string> SearchFile(int descriptor, std::string_view section,
+                                      std::string_view key) {
+  IniValueSearch search(section, key);
   const auto block = std::make_unique_for_overwrite<char[]>(kIniReadBlockSize);
   std::uint64_t left = kIniReadLimit;
   for (;;) {
+    // Past the limit, a whole block still: a file of records (a /proc file)
+    // may refuse a read of one byte.
     const std::size_t wanted =
-        left == 0 ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(left, kIniReadBlockSize));
+        left == 0 ? kIniReadBlockSize
+                  : static_cast<std::size_t>(std::min<std::uint64_t>(left, kIniReadBlockSize));
     const ssize_t count = ReadSome(descriptor, block.get(), wanted);
-    if (count < 0) {
-      if (IsTransient(errno)) throw TransientReadFailure();
-      return search.DecidedAnswers();
-    }
+    if (count < 0) throw TransientReadFailure();
     if (count == 0) break;
-    if (left == 0) return search.DecidedAnswers();
+    if (left == 0) return search.DecidedAnswer();
     left -= static_cast<std::uint64_t>(count);
     if (search.Feed(std::string_view(block.get(), static_cast<std::size_t>(count)))) break;
   }
-  return search.FinishAll();
+  return search.Finish();
 }
 
 }  // namespace
 
-std::vector<std::string> ReadProfileValues(const std::string& path,
-                                           std::span<const IniQuestion> questions,
-                                           std::string_view defaultValue) {
+std::string ReadProfileValue(const std::string& path, std::string_view section,
+                             std::string_view key, std::string_view defaultValue) {
   const CancellationDeferred cancellationDeferred;
   // What is checked is what was opened, never the name before opening it: a
   // name swapped in between cannot slip a pipe or a device past the check.
   const FileDescriptor file(OpenWithoutWaiting(path.c_str()));
-  if (file.get() < 0) return DefaultsUnlessTransient(errno, questions.size(), defaultValue);
+  if (file.get() < 0) return DefaultUnlessTransient(errno, defaultValue);
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) {
-    return DefaultsUnlessTransient(errno, questions.size(), defaultValue);
-  }
-  if (!S_ISREG(status.st_mode)) return DefaultsUnlessTransient(0, questions.size(), defaultValue);
-  std::vector<std::string> values;
-  values.reserve(questions.size());
-  for (std::optional<std::string>& found : SearchFile(file.get(), questions)) {
-    values.push_back(found ? std::move(*found) : std::string(defaultValue));
-  }
-  return values;
-}
-
-std::string ReadProfileValue(const std::string& path, std::string_view section,
-                             std::string_view key, std::string_view defaultValue) {
-  const IniQuestion question{section, key};
-  return std::move(ReadProfileValues(path, {&question, 1}, defaultValue).front());
+  if (::fstat(file.get(), &status) != 0) throw TransientReadFailure();
+  if (!S_ISREG(status.st_mode)) return std::string(defaultValue);
+  std::optional<std::string> found = SearchFile(file.get(), section, key);
+  return found ? std::move(*found) : std::string(defaultValue);
 }
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {

@@ -13,11 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "config.h"
 #include "ini_file.h"
@@ -66,9 +64,10 @@ std::wstring WideFilePath(std::string_view utf8Path) {
 
 // What the system's reader reports after it gave the default because the
 // file could not be read for a reason that may pass: memory or handles ran
-// out, the device failed, or another program holds the file locked (an
-// editor saving it). A missing file, a folder or a refused access say
-// otherwise, and keep the default.
+// out, the device or the network failed, or another program holds the file
+// locked (an editor saving it). A missing file, a folder or a refused access
+// say otherwise, and keep the default; so does an error the reader leaves
+// behind on its way to a missing section or key, which no list can tell.
 bool IsTransient(DWORD error) {
   switch (error) {
     case ERROR_TOO_MANY_OPEN_FILES:
@@ -77,6 +76,20 @@ bool IsTransient(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_IO_DEVICE:
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_NETWORK_BUSY:
+    case ERROR_BAD_NET_RESP:
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_CONNECTION_ABORTED:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_HOST_UNREACHABLE:
+    case ERROR_TIMEOUT:
     case ERROR_NO_SYSTEM_RESOURCES:
     case ERROR_NONPAGED_SYSTEM_RESOURCES:
     case ERROR_PAGED_SYSTEM_RESOURCES:
@@ -144,17 +157,6 @@ std::string ReadProfileValue(const std::string& path, std::string_view section,
     // Not whole in the largest room either (the 24th pass): the default.
     if (size == kLastValueBufferSize) return defaultText;
   }
-}
-
-std::vector<std::string> ReadProfileValues(const std::string& path,
-                                           std::span<const IniQuestion> questions,
-                                           std::string_view defaultValue) {
-  std::vector<std::string> values;
-  values.reserve(questions.size());
-  for (const IniQuestion& question : questions) {
-    values.push_back(ReadProfileValue(path, question.section, question.key, defaultValue));
-  }
-  return values;
 }
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {

@@ -1,10 +1,10 @@
 // Reads a value out of the bytes of an INI file as GetPrivateProfileStringA
 // reads it, so that users can carry their INI files between the Windows and
 // the Linux builds. The bytes come in blocks, and pass four steps:
-//   1. Decode. A file that begins with a byte-order mark is Unicode (UTF-8,
-//      UTF-16 LE or UTF-16 BE) and is read as UTF-16, like Windows, which
-//      parses such a file before converting the value it found to the ANSI
-//      code page. Any other file is read byte by byte: its bytes are those of
+//   1. Decode. A file that begins with the UTF-16 LE byte-order mark is
+//      Unicode and is read as UTF-16, like Windows, which parses such a file
+//      before converting the value it found to the ANSI code page; no other
+//      mark counts. Any other file is read byte by byte: its bytes are those of
 //      the ANSI code page, which maps every byte to a character of its own and
 //      back, and every character the rules look at is ASCII, so the bytes
 //      parse exactly as their UTF-16 would.
@@ -17,13 +17,10 @@
 #include "ini_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "windows_1252.h"
 
@@ -35,90 +32,9 @@ using Text = std::basic_string_view<Char>;
 
 // ---- Step 1: decode --------------------------------------------------------
 
-// What stands for bytes that make no character; it becomes '?' in the ANSI
-// code page.
+// What stands for half a UTF-16 unit at the file's end; it becomes '?' in
+// the ANSI code page.
 constexpr char16_t kReplacementCharacter = 0xFFFD;
-
-unsigned char ByteAt(std::string_view bytes, std::size_t index) {
-  return static_cast<unsigned char>(bytes[index]);
-}
-
-bool IsUtf8Continuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// What a UTF-8 lead byte announces: the sequence's length and the range of
-// its second byte, which rules out overlong forms, surrogates and code points
-// beyond U+10FFFF.
-struct Utf8Lead {
-  std::size_t length;
-  unsigned secondMin;
-  unsigned secondMax;
-};
-
-std::optional<Utf8Lead> ReadUtf8Lead(unsigned char byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return Utf8Lead{2, 0x80, 0xBF};
-  if (byte >= 0xE0 && byte <= 0xEF) {
-    return Utf8Lead{3, byte == 0xE0 ? 0xA0u : 0x80u, byte == 0xED ? 0x9Fu : 0xBFu};
-  }
-  if (byte >= 0xF0 && byte <= 0xF4) {
-    return Utf8Lead{4, byte == 0xF0 ? 0x90u : 0x80u, byte == 0xF4 ? 0x8Fu : 0xBFu};
-  }
-  return std::nullopt;
-}
-
-void AppendCodePoint(char32_t codePoint, std::u16string& out) {
-  if (codePoint < 0x10000) {
-    out += static_cast<char16_t>(codePoint);
-    return;
-  }
-  const char32_t offset = codePoint - 0x10000;
-  out += static_cast<char16_t>(0xD800 + (offset >> 10));
-  out += static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
-}
-
-// Decodes the sequence that begins `bytes` with a byte of 0x80 or more and
-// returns the number of bytes it took. A malformed sequence gives one
-// replacement character, as Windows decodes it, for: a byte that starts no
-// sequence; a lead byte with a second byte out of the lead's range (the two
-// together); a sequence cut short (the bytes it has).
-std::size_t DecodeUtf8Sequence(std::string_view bytes, std::u16string& out) {
-  const std::optional<Utf8Lead> lead = ReadUtf8Lead(ByteAt(bytes, 0));
-  if (!lead) {
-    out += kReplacementCharacter;
-    return 1;
-  }
-  // The lead byte's bits below its length marker begin the code point.
-  char32_t codePoint = ByteAt(bytes, 0) & (0x7Fu >> lead->length);
-  for (std::size_t index = 1; index < lead->length; ++index) {
-    if (index == bytes.size() || !IsUtf8Continuation(ByteAt(bytes, index))) {
-      out += kReplacementCharacter;
-      return index;
-    }
-    const unsigned char byte = ByteAt(bytes, index);
-    if (index == 1 && (byte < lead->secondMin || byte > lead->secondMax)) {
-      out += kReplacementCharacter;
-      return 2;
-    }
-    codePoint = (codePoint << 6) | (byte & 0x3Fu);
-  }
-  AppendCodePoint(codePoint, out);
-  return lead->length;
-}
-
-std::u16string DecodeUtf8(std::string_view bytes) {
-  std::u16string text;
-  text.reserve(bytes.size());
-  for (std::size_t index = 0; index < bytes.size();) {
-    if (ByteAt(bytes, index) < 0x80) {
-      text += static_cast<char16_t>(ByteAt(bytes, index));
-      ++index;
-    } else {
-      index += DecodeUtf8Sequence(bytes.substr(index), text);
-    }
-  }
-  return text;
-}
 
 std::u16string Widen(std::string_view ansi) {
   std::u16string text;
@@ -246,14 +162,6 @@ bool EqualsIgnoringAsciiCase(Text<Char> a, Text<Char> b) {
   return true;
 }
 
-// Whether `unit` can be part of a character still to be decoded from UTF-8,
-// which decides nothing yet.
-template <typename Char>
-bool IsUndecodedUtf8(Char unit, bool undecodedUtf8) {
-  using Unit = std::make_unsigned_t<Char>;
-  return undecodedUtf8 && static_cast<Unit>(unit) >= 0x80;
-}
-
 std::string ToAnsi(std::string_view value) {
   return std::string(value);
 }
@@ -265,23 +173,10 @@ std::string ToAnsi(std::u16string_view value) {
 }  // namespace
 
 IniValueSearch::IniValueSearch(std::string_view section, std::string_view key)
-    : IniValueSearch(std::array{IniQuestion{section, key}}) {}
-
-IniValueSearch::IniValueSearch(std::span<const IniQuestion> questions)
-    : undecided_(questions.size()), done_(questions.empty()) {
-  questions_.reserve(questions.size());
-  for (const IniQuestion& asked : questions) {
-    const std::string_view section = TrimBlanks(asked.section);
-    const std::string_view key = TrimBlanks(asked.key);
-    // The lines before the first header form a section without a name.
-    questions_.push_back({{std::string(section), Widen(section)},
-                          {std::string(key), Widen(key)},
-                          section.empty(),
-                          false,
-                          std::nullopt});
-  }
-  ChooseActiveQuestion();
-}
+    : section_{std::string(TrimBlanks(section)), Widen(TrimBlanks(section))},
+      key_{std::string(TrimBlanks(key)), Widen(TrimBlanks(key))},
+      // The lines before the first header form a section without a name.
+      inSection_(section_.ansi.empty()) {}
 
 template <typename Char>
 Text<Char> IniValueSearch::AskedName::As() const {
@@ -295,8 +190,8 @@ Text<Char> IniValueSearch::AskedName::As() const {
 bool IniValueSearch::Feed(std::string_view bytes) {
   if (done_) return true;
   if (encoding_ == Encoding::kUndecided) {
-    // The longest byte-order mark has three bytes.
-    constexpr std::size_t kMarkRoom = 3;
+    // The one byte-order mark Windows heeds has two bytes.
+    constexpr std::size_t kMarkRoom = 2;
     const std::size_t taken = std::min(bytes.size(), kMarkRoom - partialLine_.size());
     partialLine_.append(bytes.substr(0, taken));
     bytes.remove_prefix(taken);
@@ -308,10 +203,6 @@ bool IniValueSearch::Feed(std::string_view bytes) {
 }
 
 std::optional<std::string> IniValueSearch::Finish() {
-  return std::move(FinishAll().front());
-}
-
-std::vector<std::optional<std::string>> IniValueSearch::FinishAll() {
   if (encoding_ == Encoding::kUndecided) StartText();
   // A last, lone byte of UTF-16 is half a character. Windows pairs it with
   // whatever byte follows the file in its memory, which as a rule makes a
@@ -322,32 +213,26 @@ std::vector<std::optional<std::string>> IniValueSearch::FinishAll() {
   if (!done_ && !partialLine_.empty()) ReadLine(std::string_view(partialLine_));
   if (!done_ && !partialWideLine_.empty()) ReadLine(std::u16string_view(partialWideLine_));
   done_ = true;
-  return DecidedAnswers();
+  return value_;
 }
 
-std::vector<std::optional<std::string>> IniValueSearch::DecidedAnswers() const {
-  // A question gets its value only where a line decided it.
-  std::vector<std::optional<std::string>> answers;
-  answers.reserve(questions_.size());
-  for (const Question& question : questions_) answers.push_back(question.value);
-  return answers;
+std::optional<std::string> IniValueSearch::DecidedAnswer() const {
+  // The value is set only where a line decided it.
+  return value_;
 }
 
 // ---- Step 1, as the bytes come: decode --------------------------------------
 
 // Decides the encoding from the first bytes, kept until now in partialLine_,
-// and reads them, without their byte-order mark.
+// and reads them, without their byte-order mark. Windows takes only the
+// UTF-16 LE mark for one: a file that begins with the UTF-8 mark is an ANSI
+// file whose first line begins with those three bytes, and one that begins
+// with the UTF-16 BE mark is ANSI too (wine decodes both).
 void IniValueSearch::StartText() {
   std::string_view first = partialLine_;
   std::size_t markLength = 0;
-  if (first.starts_with("\xEF\xBB\xBF")) {
-    encoding_ = Encoding::kUtf8;
-    markLength = 3;
-  } else if (first.starts_with("\xFF\xFE")) {
+  if (first.starts_with("\xFF\xFE")) {
     encoding_ = Encoding::kUtf16LittleEndian;
-    markLength = 2;
-  } else if (first.starts_with("\xFE\xFF")) {
-    encoding_ = Encoding::kUtf16BigEndian;
     markLength = 2;
   } else {
     encoding_ = Encoding::kAnsi;
@@ -357,11 +242,8 @@ void IniValueSearch::StartText() {
   FeedText(text);
 }
 
-// ANSI and UTF-8 files split into lines as bytes: CR and LF never occur
-// inside a UTF-8 sequence, and the decoder takes no ASCII byte into a
-// malformed one, so each line decodes as it would within the whole file.
 void IniValueSearch::FeedText(std::string_view bytes) {
-  if (encoding_ == Encoding::kUtf16LittleEndian || encoding_ == Encoding::kUtf16BigEndian) {
+  if (encoding_ == Encoding::kUtf16LittleEndian) {
     FeedUtf16(bytes);
   } else {
     FeedLines(bytes, partialLine_);
@@ -369,7 +251,7 @@ void IniValueSearch::FeedText(std::string_view bytes) {
 }
 
 void IniValueSearch::FeedUtf16(std::string_view bytes) {
-  const bool bigEndian = encoding_ == Encoding::kUtf16BigEndian;
+  constexpr bool bigEndian = false;
   std::u16string units;
   units.reserve(bytes.size() / 2 + 1);
   if (oddByte_ && !bytes.empty()) {
@@ -405,8 +287,7 @@ void IniValueSearch::FeedLines(Text<Char> text, std::basic_string<Char>& partial
 // from then on the line is kept, or passed over up to its end.
 template <typename Char>
 void IniValueSearch::TakeLineStart(Text<Char> piece, std::basic_string<Char>& partialLine) {
-  const Text<Char> key =
-      active_ < questions_.size() ? questions_[active_].key.As<Char>() : Text<Char>();
+  const Text<Char> key = inSection_ ? key_.As<Char>() : Text<Char>();
   std::size_t taken = 0;
   while (lineStart_.plan == LinePlan::kUndecided && taken < piece.size()) {
     const Char unit = piece[taken++];
@@ -459,18 +340,12 @@ bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
     if (IsBlank(unit)) return true;
     line.begun = true;
     if (unit == Char{'['}) return decide(LinePlan::kKeep);
-    if (active_ == kNoQuestion) return decide(LinePlan::kSkip);
-    // Which of several keys the line may name is left to its end.
-    if (active_ == kSeveralQuestions) return decide(LinePlan::kKeep);
+    if (!inSection_) return decide(LinePlan::kSkip);
   }
-  const bool undecodedUtf8 = std::is_same_v<Char, char> && encoding_ == Encoding::kUtf8;
   if (line.keyUnitsMatched < key.size()) {
     const Char keyUnit = key[line.keyUnitsMatched];
     // The name ends short of the key.
     if (unit == Char{'='} || unit == Char{0}) return decide(LinePlan::kSkip);
-    if (IsUndecodedUtf8(unit, undecodedUtf8) || IsUndecodedUtf8(keyUnit, undecodedUtf8)) {
-      return decide(LinePlan::kKeep);
-    }
     if (AsciiLower(unit) != AsciiLower(keyUnit)) return decide(LinePlan::kSkip);
     ++line.keyUnitsMatched;
     partialLine += unit;
@@ -487,61 +362,31 @@ bool IniValueSearch::TakeUndecidedUnit(Char unit, Text<Char> key,
 }
 
 void IniValueSearch::ReadLine(std::string_view line) {
-  if (encoding_ == Encoding::kUtf8) {
-    const std::u16string decoded = DecodeUtf8(line);
-    MatchLine<char16_t>(decoded);
-  } else {
-    MatchLine<char>(line);
-  }
+  MatchLine<char>(line);
 }
 
 void IniValueSearch::ReadLine(std::u16string_view line) {
   MatchLine<char16_t>(line);
 }
 
-// Of each question, only the first section of the name asked is read, and
-// in it the first line of the key asked decides.
+// Only the first section of the name asked is read, and in it the first line
+// of the key asked decides.
 template <typename Char>
 void IniValueSearch::MatchLine(Text<Char> rawLine) {
   const IniLine<Char> line = ClassifyLine(rawLine);
-  const auto decide = [this](Question& question) {
-    question.decided = true;
-    done_ = --undecided_ == 0;
-  };
   if (line.kind == LineKind::kSection) {
-    for (Question& question : questions_) {
-      if (question.decided) continue;
-      // A repeated section of the same name is not read.
-      if (question.inSection) {
-        decide(question);
-      } else {
-        question.inSection = EqualsIgnoringAsciiCase(line.name, question.section.As<Char>());
-      }
+    // A repeated section of the same name is not read.
+    if (inSection_) {
+      done_ = true;
+    } else {
+      inSection_ = EqualsIgnoringAsciiCase(line.name, section_.As<Char>());
     }
-    ChooseActiveQuestion();
     return;
   }
   const bool namesAKey = line.kind == LineKind::kKey || line.kind == LineKind::kBareName;
-  if (!namesAKey || active_ == kNoQuestion) return;
-  bool decided = false;
-  for (Question& question : questions_) {
-    if (question.decided || !question.inSection ||
-        !EqualsIgnoringAsciiCase(line.name, question.key.As<Char>())) {
-      continue;
-    }
-    if (line.kind == LineKind::kKey) question.value = ToAnsi(line.value);
-    decide(question);
-    decided = true;
-  }
-  if (decided) ChooseActiveQuestion();
-}
-
-void IniValueSearch::ChooseActiveQuestion() {
-  active_ = kNoQuestion;
-  for (std::size_t index = 0; index < questions_.size(); ++index) {
-    if (questions_[index].decided || !questions_[index].inSection) continue;
-    active_ = active_ == kNoQuestion ? index : kSeveralQuestions;
-  }
+  if (!namesAKey || !inSection_ || !EqualsIgnoringAsciiCase(line.name, key_.As<Char>())) return;
+  if (line.kind == LineKind::kKey) value_ = ToAnsi(line.value);
+  done_ = true;
 }
 
 }  // namespace zqw

@@ -2,18 +2,10 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zqw {
-
-// A value asked of an INI file: its key in its section.
-struct IniQuestion {
-  std::string_view section;
-  std::string_view key;
-};
 
 // Looks for the value of `key` in `section` while the bytes of an INI file
 // come in, block by block, and reads them the way Windows'
@@ -26,34 +18,24 @@ struct IniQuestion {
 // knows its answer as soon as the line that decides it has come, so the rest
 // of the file need not be read.
 //
-// Several questions are answered in the same pass, each line split and
-// classified once for all of them: each answer is the one a search of its
-// own would give. The bounds above hold for questions of distinct sections;
-// a line of a section that several questions ask about is kept whole.
 // Used where the platform has no INI reader of its own.
 class IniValueSearch {
  public:
   IniValueSearch(std::string_view section, std::string_view key);
-  explicit IniValueSearch(std::span<const IniQuestion> questions);
 
   // Reads the next bytes of the file, split anywhere. True once every answer
   // is known: later bytes change nothing.
   bool Feed(std::string_view bytes);
 
-  // Ends the file: the value of the first question, or nullopt if its
-  // section or key is missing.
+  // Ends the file: the value, or nullopt if its section or key is missing.
   std::optional<std::string> Finish();
 
-  // Ends the file: the value of each question in the order asked, or nullopt
-  // where its section or key is missing.
-  std::vector<std::optional<std::string>> FinishAll();
-
   // Without ending the file (it goes on, but is not to be read further): the
-  // answers that the bytes fed so far decided, nullopt for the others.
-  std::vector<std::optional<std::string>> DecidedAnswers() const;
+  // value if the bytes fed so far decided it, else nullopt.
+  std::optional<std::string> DecidedAnswer() const;
 
  private:
-  enum class Encoding { kUndecided, kAnsi, kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
+  enum class Encoding { kUndecided, kAnsi, kUtf16LittleEndian };
 
   void StartText();
   void FeedText(std::string_view bytes);
@@ -71,7 +53,6 @@ class IniValueSearch {
   void ReadLine(std::u16string_view line);
   template <typename Char>
   void MatchLine(std::basic_string_view<Char> line);
-  void ChooseActiveQuestion();
 
   // A section's or a key's name as asked, without the blanks around it, and
   // the same in UTF-16, for a Unicode file.
@@ -83,20 +64,10 @@ class IniValueSearch {
     template <typename Char>
     std::basic_string_view<Char> As() const;
   };
-  struct Question {
-    AskedName section;
-    AskedName key;
-    bool inSection;  // the lines read are those of its section
-    bool decided = false;
-    std::optional<std::string> value;
-  };
-  std::vector<Question> questions_;
-  std::size_t undecided_;
-  // The one undecided question whose section the lines read are in, or
-  // kNoQuestion, or kSeveralQuestions.
-  static constexpr std::size_t kNoQuestion = static_cast<std::size_t>(-1);
-  static constexpr std::size_t kSeveralQuestions = static_cast<std::size_t>(-2);
-  std::size_t active_ = kNoQuestion;
+  AskedName section_;
+  AskedName key_;
+  bool inSection_;  // the lines read are those of the section asked
+  std::optional<std::string> value_;
 
   Encoding encoding_ = Encoding::kUndecided;
   std::string partialLine_;  // before the encoding is known: the first bytes

@@ -1,42 +1,45 @@
 #include <windows.h>
 
+#include <cstdint>
+
 #include "fill_gate.h"
 
 namespace zqw::platform {
 namespace {
 
-// One lock and one condition for every gate: a turn is taken a handful of
-// times per load. The lock is held only to look at or change a gate, never
-// while a value is read (a waiting thread sleeps on the condition, which
-// releases it). Both are all zeros in static storage and own no kernel object
-// that unloading would have to close.
-SRWLOCK gatesLock = SRWLOCK_INIT;
-CONDITION_VARIABLE turnEnded = CONDITION_VARIABLE_INIT;
+// A gate is taken a handful of times per load, and a thread waits only while
+// another reads a value for the first time. So a waiter polls the gate and
+// yields the processor between looks, first to any ready thread, then for a
+// tick at a time: that works the same on every Windows the DLLs load on (the
+// slim locks and condition variables came only with Vista) and uses no
+// kernel object that an unload would have to close.
+constexpr unsigned kYieldsBeforeSleeping = 64;
+
+void PauseBeforeLookingAgain(unsigned looks) {
+  if (looks < kYieldsBeforeSleeping) {
+    SwitchToThread();
+  } else {
+    Sleep(1);
+  }
+}
+
+// Windows has no fork: any non-zero mark means a thread of this process fills.
+constexpr std::uint32_t kTaken = 1;
 
 }  // namespace
 
 void FillGate::lock() noexcept {
-  AcquireSRWLockExclusive(&gatesLock);
-  while (filler_.load(std::memory_order_relaxed) != 0) {
-    SleepConditionVariableSRW(&turnEnded, &gatesLock, INFINITE, 0);
-  }
-  filler_.store(1, std::memory_order_relaxed);
-  ReleaseSRWLockExclusive(&gatesLock);
+  for (unsigned looks = 0; !try_lock(); ++looks) PauseBeforeLookingAgain(looks);
 }
 
 bool FillGate::try_lock() noexcept {
-  AcquireSRWLockExclusive(&gatesLock);
-  const bool free = filler_.load(std::memory_order_relaxed) == 0;
-  if (free) filler_.store(1, std::memory_order_relaxed);
-  ReleaseSRWLockExclusive(&gatesLock);
-  return free;
+  std::uint32_t free = 0;
+  return filler_.compare_exchange_strong(free, kTaken, std::memory_order_acquire,
+                                         std::memory_order_relaxed);
 }
 
 void FillGate::unlock() noexcept {
-  AcquireSRWLockExclusive(&gatesLock);
-  filler_.store(0, std::memory_order_relaxed);
-  ReleaseSRWLockExclusive(&gatesLock);
-  WakeAllConditionVariable(&turnEnded);
+  filler_.store(0, std::memory_order_release);
 }
 
 }  // namespace zqw::platform

@@ -7,6 +7,7 @@
 
 #include "fill_gate.h"
 #include "module_file_name.h"
+#include "released_at_unload.h"
 
 namespace zqw {
 namespace {
@@ -24,29 +25,30 @@ bool IsRootedPath(std::string_view path, PathStyle style) {
 }
 
 // The module's paths, filled by the first request that succeeds and released
-// at unload. Empty before any constructor or the attach notification runs
-// (constant initialisation), so that no constructor can overwrite a filled
-// record. Not a static of ObtainModulePaths, whose guard would keep a kernel
-// object per load on Windows (runtime_objects_win32.cpp). The record is
-// built whole before it is published, so a child forked while its parent
-// built one finds none, and fills its own.
-class FilledModulePaths {
+// at unload (released_at_unload.h). Empty before any constructor or the
+// attach notification runs (constant initialisation), so that no constructor
+// can overwrite a filled record. Not a static of ObtainModulePaths, whose
+// guard would keep a kernel object per load on Windows
+// (runtime_objects_win32.cpp). The record is built whole before it is
+// published, so a child forked while its parent built one finds none, and
+// fills its own.
+class FilledModulePaths final : public platform::ReleasedAtUnload {
  public:
   constexpr FilledModulePaths() = default;
-  ~FilledModulePaths() { delete filled_.load(std::memory_order_relaxed); }
-  FilledModulePaths(const FilledModulePaths&) = delete;
-  FilledModulePaths& operator=(const FilledModulePaths&) = delete;
 
   const ModulePaths* Get() const { return filled_.load(std::memory_order_acquire); }
   const ModulePaths& Publish(std::unique_ptr<ModulePaths> paths) {
+    ReleaseAtUnload();
     filled_.store(paths.get(), std::memory_order_release);
     return *paths.release();
   }
-  platform::FillGate& gate() { return gate_; }
+  platform::FillGate& fillLock() { return fillLock_; }
 
  private:
+  void Release() noexcept override { delete filled_.exchange(nullptr, std::memory_order_relaxed); }
+
   std::atomic<const ModulePaths*> filled_{nullptr};
-  platform::FillGate gate_;
+  platform::FillGate fillLock_;
 };
 
 constinit FilledModulePaths modulePaths;
@@ -76,7 +78,7 @@ const ModulePaths& ObtainModulePaths(platform::ModuleHandle module) {
   if (const ModulePaths* filled = modulePaths.Get()) return *filled;
   // Filled by the first request; if that one fails (memory runs out), the
   // next request fills it again.
-  const std::lock_guard turn(modulePaths.gate());
+  const std::lock_guard fillLock(modulePaths.fillLock());
   if (const ModulePaths* filled = modulePaths.Get()) return *filled;
   const std::optional<std::string> fullPath = platform::ModuleFileName(module);
   return modulePaths.Publish(std::make_unique<ModulePaths>(

@@ -1,9 +1,11 @@
 // The module where there is no Windows: its path from the dynamic loader, and
-// what it does when the loader's constructors attach it to a process.
+// what it does when the loader attaches it to a process and detaches it.
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <optional>
 #include <string>
@@ -11,6 +13,11 @@
 
 #include "module_file_name.h"
 #include "module_paths.h"
+#include "released_at_unload.h"
+
+// This library's own handle, which the C++ run-time ties its exit handlers
+// to (crtbegin defines it in every shared object).
+extern "C" void* __dso_handle;
 
 namespace zqw::platform {
 namespace {
@@ -24,10 +31,23 @@ const char kModuleAnchor = 0;
 // could not be had.
 char folderAtLoad[PATH_MAX];
 
+// Whether the process has begun to exit, as the handler registered at load
+// notes it; and whether that handler could be registered at all.
+std::atomic<bool> processExiting{false};
+bool exitWatched = false;
+
+void NoteProcessExit(void*) {
+  processExiting.store(true);
+}
+
 // The loader runs this when the library is loaded, after its static objects
 // are built and before the host can call it, and while the current folder
 // is still the one a relative library path was given against.
 [[gnu::constructor]] void AttachToProcess() {
+  // Tied to this library by its handle, so that dlclose removes it with the
+  // library. Not atexit, which the thread sanitizer's run-time registers
+  // for the whole process, to be called after the library is gone.
+  exitWatched = abi::__cxa_atexit(NoteProcessExit, nullptr, &__dso_handle) == 0;
   if (::getcwd(folderAtLoad, sizeof folderAtLoad) == nullptr) folderAtLoad[0] = '\0';
   try {
     ObtainModulePaths(&kModuleAnchor);
@@ -35,6 +55,18 @@ char folderAtLoad[PATH_MAX];
     // Out of memory at load: the first configuration read fills them instead,
     // from the loader's record and the folder taken above.
   }
+}
+
+// Runs from the library's .fini_array both when the host unloads it and when
+// the process exits, and tells the two apart by glibc's order. At exit, the
+// handler above runs among the exit handlers, before the loader's own runs
+// this; the host's other threads and its exit handlers registered before the
+// load may still call in afterwards, so nothing is released. At dlclose, this
+// runs before the library's handlers do (crtbegin's __cxa_finalize comes
+// last), and the host promises that no call runs: everything kept goes back.
+// Without the handler, exit cannot be told from unload: nothing is released.
+[[gnu::destructor]] void DetachFromProcess() {
+  if (exitWatched && !processExiting.load()) ReleaseEverythingKept();
 }
 
 }  // namespace

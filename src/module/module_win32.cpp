@@ -18,6 +18,7 @@
 #include "long_path_win32.h"
 #include "module_file_name.h"
 #include "module_paths.h"
+#include "released_at_unload.h"
 #include "runtime_objects_win32.h"
 
 // The linker places this at the start of the module that it links: its
@@ -35,17 +36,31 @@ HMODULE ToModule(ModuleHandle module) {
   return static_cast<HMODULE>(const_cast<void*>(module));
 }
 
+// Whether `text` holds a UTF-16 surrogate that is not one half of a pair.
+// Windows before Vista has no flag that makes the conversion refuse one.
+bool HasLoneSurrogate(std::wstring_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const wchar_t unit = text[at];
+    if (unit < 0xD800 || unit > 0xDFFF) continue;
+    const bool pairs =
+        unit <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+    if (!pairs) return true;
+    ++at;
+  }
+  return false;
+}
+
 // `text` in UTF-8, or nullopt if it holds a lone surrogate, which no UTF-8
 // text can stand for (and which would then name another file).
 std::optional<std::string> ToUtf8(std::wstring_view text) {
   if (text.empty()) return std::string();
+  if (HasLoneSurrogate(text)) return std::nullopt;
   const int sourceLength = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), sourceLength,
-                                         nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), sourceLength, nullptr, 0, nullptr, nullptr);
   if (length == 0) return std::nullopt;
   std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), sourceLength, utf8.data(), length,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), sourceLength, utf8.data(), length, nullptr, nullptr);
   return utf8;
 }
 
@@ -84,7 +99,8 @@ void __freeres() noexcept;
 
 // The loader calls this once the module's static objects are built and before
 // the host can call an export: the module learns where it lies, with its own
-// handle. When the host unloads the module, the run-time's exception reserve
+// handle. When the host unloads the module, what the module kept goes back
+// (released_at_unload.h), the run-time's exception reserve
 // goes back to the heap and the objects that its run-time made are released
 // (runtime_objects_win32.cpp says why); at process exit there is nothing to
 // give back. Thread notifications need nothing.
@@ -101,6 +117,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
       // Out of memory at load: the first configuration read fills them instead.
     }
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    zqw::platform::ReleaseEverythingKept();
     __gnu_cxx::__freeres();
     zqw::platform::ReleaseRuntimeObjects();
   }

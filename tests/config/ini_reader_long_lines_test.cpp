@@ -18,16 +18,14 @@
 namespace zqw {
 namespace {
 
-enum class Encoding { kAnsi, kUtf8, kUtf16 };
+enum class Encoding { kAnsi, kUtf16 };
 
-constexpr Encoding kEncodings[] = {Encoding::kAnsi, Encoding::kUtf8, Encoding::kUtf16};
+constexpr Encoding kEncodings[] = {Encoding::kAnsi, Encoding::kUtf16};
 
 const char* Name(Encoding encoding) {
   switch (encoding) {
     case Encoding::kAnsi:
       return "ANSI";
-    case Encoding::kUtf8:
-      return "UTF-8";
     case Encoding::kUtf16:
       return "UTF-16";
   }
@@ -37,7 +35,6 @@ const char* Name(Encoding encoding) {
 // An ASCII text as the bytes of a file in `encoding`, after its byte-order mark.
 std::string Encode(std::string_view text, Encoding encoding) {
   if (encoding == Encoding::kAnsi) return std::string(text);
-  if (encoding == Encoding::kUtf8) return "\xEF\xBB\xBF" + std::string(text);
   std::string bytes = "\xFF\xFE";
   for (const char c : text) {
     bytes += c;

@@ -29,8 +29,8 @@ TEST(IniValueSearchMemory, PassesOverLongLinesThatCannotGiveTheValue) {
            LongLine{"a key that begins with the one asked", "[S]\n  kx=", "\nk=found\n"},
            LongLine{"the key's name and more, without '='", "[S]\nk \t more", "\nk=found\n"},
            LongLine{"a comment", "[S]\n;k=", "\nk=found\n"},
-           LongLine{"another key, after a UTF-8 byte-order mark",
-                    "\xEF\xBB\xBF[S]\nother=", "\nk=found\n"},
+           LongLine{"another key, after a line of a UTF-8 byte-order mark",
+                    "\xEF\xBB\xBF\n[S]\nother=", "\nk=found\n"},
        }) {
     IniValueSearch search("S", "k");
     search.Feed(line.start);

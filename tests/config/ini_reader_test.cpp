@@ -1,5 +1,6 @@
-// FindIniValue against what Windows' GetPrivateProfileStringA gave for the
-// files of the INI corpus (ini_corpus/corpus.txt), and the rules the corpus
+// FindIniValue against what Windows' GetPrivateProfileStringA gives for the
+// files of the INI corpus (ini_corpus/corpus.txt, with real Windows' answers
+// from windows_answers.txt where wine's differ), and the rules the corpus
 // cannot hold.
 
 #include "config/ini_reader.h"
@@ -39,7 +40,7 @@ class IniCorpusFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(IniCorpusFile, GivesWhatWindowsGaveToEveryRecordedQuestion) {
   const std::string contents = ReadFileBytes(IniCorpusFolder() / GetParam());
-  for (const IniCorpusQuestion& question : ReadIniCorpus(IniCorpusFolder())) {
+  for (const IniCorpusQuestion& question : ReadWindowsAnswers(IniCorpusFolder())) {
     if (question.file != GetParam() || !question.answerRecorded) continue;
     EXPECT_EQ(FindIniValue(contents, question.section, question.key), question.answer)
         << "corpus.txt line " << question.lineNumber << ": [" << question.section << "] "
@@ -53,7 +54,7 @@ TEST_P(IniCorpusFile, GivesWhatWindowsGaveToEveryRecordedQuestion) {
 // them at every place.
 TEST_P(IniCorpusFile, GivesTheSameAnswersFedInSmallBlocks) {
   const std::string contents = ReadFileBytes(IniCorpusFolder() / GetParam());
-  for (const IniCorpusQuestion& question : ReadIniCorpus(IniCorpusFolder())) {
+  for (const IniCorpusQuestion& question : ReadWindowsAnswers(IniCorpusFolder())) {
     if (question.file != GetParam() || !question.answerRecorded) continue;
     for (const std::size_t blockSize : {1u, 2u, 3u, 5u, 64u}) {
       IniValueSearch search(question.section, question.key);
@@ -63,34 +64,6 @@ TEST_P(IniCorpusFile, GivesTheSameAnswersFedInSmallBlocks) {
       EXPECT_EQ(search.Finish(), question.answer)
           << "corpus.txt line " << question.lineNumber << ": [" << question.section << "] "
           << question.key << ", blocks of " << blockSize;
-    }
-  }
-}
-
-// Every question about a file asked in one search (of them, several ask
-// about the same section, and some the same key twice) gets the answer that
-// a search of its own gets, fed whole or in small blocks.
-TEST_P(IniCorpusFile, GivesTheSameAnswersToAllItsQuestionsAskedTogether) {
-  const std::string contents = ReadFileBytes(IniCorpusFolder() / GetParam());
-  std::vector<IniCorpusQuestion> recorded;
-  for (const IniCorpusQuestion& question : ReadIniCorpus(IniCorpusFolder())) {
-    if (question.file == GetParam() && question.answerRecorded) recorded.push_back(question);
-  }
-  std::vector<IniQuestion> questions;
-  for (const IniCorpusQuestion& question : recorded) {
-    questions.push_back({question.section, question.key});
-  }
-  for (const std::size_t blockSize : {contents.size() + 1, std::size_t{1}, std::size_t{3}}) {
-    IniValueSearch search(questions);
-    for (std::size_t start = 0; start < contents.size(); start += blockSize) {
-      search.Feed(std::string_view(contents).substr(start, blockSize));
-    }
-    const std::vector<std::optional<std::string>> answers = search.FinishAll();
-    ASSERT_EQ(answers.size(), recorded.size());
-    for (std::size_t index = 0; index < recorded.size(); ++index) {
-      EXPECT_EQ(answers[index], recorded[index].answer)
-          << "corpus.txt line " << recorded[index].lineNumber << ": [" << recorded[index].section
-          << "] " << recorded[index].key << ", blocks of " << blockSize;
     }
   }
 }
@@ -116,12 +89,30 @@ TEST(IniReaderCorpus, AsksOfEveryFileAndOnlyOfFilesThatExist) {
   EXPECT_EQ(asked, std::set<std::string>(files.begin(), files.end()));
 }
 
+// A row of Windows' answers that covers no question of the corpus tests
+// nothing: a misspelt file or section would pass unseen.
+TEST(IniReaderCorpus, EveryWindowsAnswerCoversAQuestion) {
+  const std::vector<IniCorpusQuestion> corpus = ReadIniCorpus(IniCorpusFolder());
+  const std::vector<WindowsDifference> differences = ReadWindowsDifferences(IniCorpusFolder());
+  EXPECT_FALSE(differences.empty());
+  for (const WindowsDifference& difference : differences) {
+    const bool covers = std::ranges::any_of(
+        corpus, [&](const IniCorpusQuestion& question) { return Covers(difference, question); });
+    EXPECT_TRUE(covers || !difference.everyKey)
+        << "windows_answers.txt line " << difference.question.lineNumber << " covers nothing";
+    EXPECT_TRUE(std::filesystem::exists(IniCorpusFolder() / difference.question.file))
+        << "windows_answers.txt line " << difference.question.lineNumber;
+  }
+}
+
 // Once the line that decides the answer has come, the search says so and the
 // rest of the file need not be read; bytes fed after that change nothing.
 TEST(IniValueSearch, KnowsItsAnswerAtTheLineThatDecidesIt) {
   IniValueSearch found("S", "k");
   EXPECT_FALSE(found.Feed("[S]\nother=1\nk=v"));
+  EXPECT_EQ(found.DecidedAnswer(), std::nullopt);
   EXPECT_TRUE(found.Feed("\n"));
+  EXPECT_EQ(found.DecidedAnswer(), "v");
   EXPECT_TRUE(found.Feed("k=later\n"));
   EXPECT_EQ(found.Finish(), "v");
 
@@ -134,33 +125,35 @@ TEST(IniValueSearch, KnowsItsAnswerAtTheLineThatDecidesIt) {
   EXPECT_EQ(bareName.Finish(), std::nullopt);
 }
 
-// Questions asked together are each decided by their own line: the search
-// is over once the last of them is, and bytes cut by a stop (a read limit)
-// leave the undecided ones without an answer.
-TEST(IniValueSearch, AnswersEachQuestionAskedTogetherAtItsOwnLine) {
-  const std::vector<IniQuestion> questions{{"A", "k"}, {"B", "k"}, {"C", "k"}, {"", "top"}};
-  IniValueSearch search(questions);
-  EXPECT_FALSE(search.Feed("top=t\n[B]\nk=b\n[A]\nk=a\n"));
-  EXPECT_EQ(search.DecidedAnswers(),
-            (std::vector<std::optional<std::string>>{"a", "b", std::nullopt, "t"}));
-  EXPECT_TRUE(search.Feed("[C]\nk=c\n"));
-  EXPECT_TRUE(search.Feed("[A]\nk=later\n"));
-  EXPECT_EQ(search.FinishAll(), (std::vector<std::optional<std::string>>{"a", "b", "c", "t"}));
-
-  IniValueSearch sectionsEnded(questions);
-  EXPECT_TRUE(sectionsEnded.Feed("[A]\nother=1\n[B]\n k \n[C]\n[A]\nk=v\n[D]\n"));
-  EXPECT_EQ(sectionsEnded.FinishAll(), (std::vector<std::optional<std::string>>(4)));
-}
-
 // A UTF-16 file of an odd length ends in half a character. Windows pairs that
 // byte with whatever follows the file in its memory, so the corpus cannot
 // record an answer; the reader gives the replacement character's '?'.
 TEST(IniReaderUtf16, ALoneLastByteGivesOneQuestionMark) {
   using namespace std::string_view_literals;
-  const std::string_view littleEndian = "\xFF\xFE[\0S\0]\0\n\0k\0=\0w\0x"sv;
-  const std::string_view bigEndian = "\xFE\xFF\0[\0S\0]\0\n\0k\0=\0wx"sv;
-  EXPECT_EQ(FindIniValue(littleEndian, "S", "k"), "w?");
-  EXPECT_EQ(FindIniValue(bigEndian, "S", "k"), "w?");
+  EXPECT_EQ(FindIniValue("\xFF\xFE[\0S\0]\0\n\0k\0=\0w\0x"sv, "S", "k"), "w?");
+}
+
+// Only FF FE makes a file Unicode on Windows. After a UTF-8 mark, or FE FF,
+// the file is read as bytes: the mark belongs to line 1, whatever follows it.
+TEST(IniReaderMarks, OnlyTheUtf16LittleEndianMarkIsOne) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view contents;
+    std::string_view section;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"\xEF\xBB\xBFk=v\n[S]\nk=w"sv, "S", "w"},
+      {"\xEF\xBB\xBF=v\n"sv, "", "v"},
+      {"\xEF\xBB\xBF\n[S]\nk=\xC3\xA9"sv, "S", "\xC3\xA9"},
+      {"\xFE\xFF\n[S]\nk=v"sv, "S", "v"},
+      {"\xFF\xFE[\0S\0]\0\n\0k\0=\0\xE9\0"sv, "S", "\xE9"},
+      {"\xFF"sv, "S", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindIniValue(c.contents, c.section, c.section.empty() ? "\xEF\xBB\xBF" : "k"),
+              c.value)
+        << c.contents;
+  }
 }
 
 // Every byte, the five that Windows-1252 leaves undefined included, must come

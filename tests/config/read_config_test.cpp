@@ -56,15 +56,39 @@ TEST_F(ReadProfileValueTest, ReturnsValuesCutByTheEndOfAReadBlockWhole) {
           << fileSize << " bytes, line end of " << lineEnd.size();
     }
   }
-  // After a UTF-8 mark, a two-byte character cut by the end of the first
-  // block, or just before or after it.
-  const std::string mark = "\xEF\xBB\xBF";
+#if !defined(_WIN32)
+  // After a UTF-8 mark on a line of its own, which Windows reads as bytes of
+  // that line: a two-byte character cut by the end of the first block, or
+  // just before or after it, passes as its two bytes. (Under wine the DLL's
+  // system reader decodes it instead: windows_answers.txt of the INI corpus.)
+  const std::string mark = "\xEF\xBB\xBF\n";
   for (const std::size_t characterStart : {kBlock - 2, kBlock - 1, kBlock}) {
     const std::string filler(characterStart - mark.size() - head.size(), 'v');
     const std::string path = WriteIni(mark + head + filler + "\xC3\xA9|\n");
     EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
-              filler + "\xE9|")
+              filler + "\xC3\xA9|")
         << "character at byte " << characterStart;
+  }
+#endif
+}
+
+// Lines whose start spells the key, but whose name is another, cut by the
+// end of a read block at each of their bytes: none is taken for the key.
+TEST_F(ReadProfileValueTest, PassesOverLinesThatLookLikeTheKeyAcrossABlockEnd) {
+  constexpr std::size_t kBlock = platform::kIniReadBlockSize;
+  const std::string head = "[CONFIGURATION]\n";
+  for (const std::string lookalike :
+       {"Date.Error=Label=x", "Date.ErrorLabelX=y", "Date.ErrorLabel x=z", " Date.Error Label=w"}) {
+    for (std::size_t cut = 0; cut <= lookalike.size(); ++cut) {
+      // A comment line up to where `cut` bytes of the look-alike end the block.
+      std::string file = head;
+      file.append(kBlock - head.size() - cut - 1, ';').append("\n");
+      file.append(lookalike).append("\nDate.ErrorLabel=right\n");
+      const std::string path = WriteIni(file);
+      EXPECT_EQ(platform::ReadProfileValue(path, "CONFIGURATION", "Date.ErrorLabel", "default"),
+                "right")
+          << lookalike << ", cut after " << cut << " bytes";
+    }
   }
 }
 

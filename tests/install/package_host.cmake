@@ -6,9 +6,13 @@
 # -DBUILD_DIR, -DWORK_DIR, -DHOST_SOURCE_DIR, -DGENERATOR, -DEXECUTABLE_SUFFIX,
 # -DLIBRARY (the plug-in's file name), -DBINDIR, -DLIBDIR, -DINCLUDEDIR and
 # -DDATAROOTDIR (the build's GNUInstallDirs folders), -DIMPORT_LIBRARY (the
-# DLL's import library under LIBDIR; empty elsewhere), -DTOOLCHAIN_FILE and
-# -DC_FLAGS (if any) and -DEMULATOR (runner, if any).
+# DLL's import libraries and .def under LIBDIR, with commas; empty elsewhere), -DTOOLCHAIN_FILE and
+# -DC_FLAGS (if any) and -DEMULATOR (runner, if any). On Windows it also asks
+# the package which import library a Visual Studio host and a mingw-w64 host
+# link (import_library_project/).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+string(REPLACE "," ";" IMPORT_LIBRARY "${IMPORT_LIBRARY}")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 # What each component installs. zqwfmt's manual page and shell completion
@@ -77,25 +81,32 @@ if(failed)
   message(FATAL_ERROR "the host project cannot be built:\n${out}")
 endif()
 
-execute_process(COMMAND ${EMULATOR} "${host_build}/zqw_package_host${EXECUTABLE_SUFFIX}"
-                WORKING_DIRECTORY "${host_build}"
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-# The host prints in text mode, which ends a line with CR LF on Windows.
-string(REPLACE "\r\n" "\n" out "${out}")
+# The host that loads the plug-in, and the one linked against it (which finds
+# it beside itself on Windows, and through its run path elsewhere).
 set(expected_out "Date invalide\n05 / 03 / 2012\n")
-if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
-  message(FATAL_ERROR "the host: exit status ${status}, output\n[${out}]\nexpected\n"
-                      "[${expected_out}]\n${err}")
+foreach(host IN ITEMS zqw_package_host zqw_package_linked_host)
+  zqw_expect_output(${host} "${expected_out}" "${host_build}"
+                    ${EMULATOR} "${host_build}/${host}${EXECUTABLE_SUFFIX}")
+endforeach()
+
+# On Windows the plug-in target links the import library of the host's
+# toolchain: Visual Studio's for one of its kind, mingw-w64's otherwise.
+if(IMPORT_LIBRARY)
+  foreach(pair IN ITEMS "ON=ZQWFormattingAPI.lib" "OFF=libZQWFormattingAPI.dll.a")
+    string(REGEX MATCH "^([A-Z]+)=(.+)$" ignored "${pair}")
+    set(expected_library "${prefix}/${LIBDIR}/${CMAKE_MATCH_2}")
+    zqw_run("the import library project (MSVC ${CMAKE_MATCH_1})" IN "${WORK_DIR}"
+            ${CMAKE_COMMAND} -S "${HOST_SOURCE_DIR}/../import_library_project"
+            -B "${WORK_DIR}/import-library-${CMAKE_MATCH_1}" ${locate}
+            -DZQW_SIMULATE_MSVC=${CMAKE_MATCH_1})
+    if(NOT out MATCHES "zqw-plugin SHARED_LIBRARY links ${expected_library}\n")
+      message(FATAL_ERROR "the plug-in target does not link ${expected_library}:\n${out}")
+    endif()
+  endforeach()
 endif()
 
 # The installed zqwfmt, which finds the installed plug-in by itself, and the
 # plug-in the INI beside it.
-execute_process(COMMAND ${EMULATOR} "${BINDIR}/zqwfmt${EXECUTABLE_SUFFIX}"
-                        API_DATE_from_JJMMAA_BCD 051312 050312
-                WORKING_DIRECTORY "${prefix}"
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-string(REPLACE "\r\n" "\n" out "${out}")
-if(NOT status STREQUAL "0" OR NOT out STREQUAL expected_out)
-  message(FATAL_ERROR "the installed zqwfmt: exit status ${status}, output\n[${out}]\nexpected\n"
-                      "[${expected_out}]\n${err}")
-endif()
+zqw_expect_output("the installed zqwfmt" "${expected_out}" "${prefix}"
+                  ${EMULATOR} "${BINDIR}/zqwfmt${EXECUTABLE_SUFFIX}" API_DATE_from_JJMMAA_BCD
+                  051312 050312)

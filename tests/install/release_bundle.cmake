@@ -8,14 +8,18 @@
 # itself. Called by CTest with
 # -DCPACK=<cpack> -DBUILD_DIR, -DWORK_DIR, -DSOURCE_DIR, -DARCHIVE (the
 # archive's file name), -DLIBRARY and -DZQWFMT (file names), -DIMPORT_LIBRARY
-# (the import library's place in a Windows bundle; empty elsewhere),
+# (the import libraries' and the .def's places in a Windows bundle, with
+# commas; empty elsewhere),
 # -DMANUAL_PAGE and -DCOMPLETION (paths in the bundle; COMPLETION empty where
 # there is none), -DOTHER_TARGETS_FILES (paths, separated by commas, that only
-# the bundles of other targets hold, which the manual names for them), -DOBJDUMP, -DNM and -DADDR2LINE (the target's binutils),
+# the bundles of other targets hold, which the manual names for them),
+# -DOBJDUMP, -DNM and -DADDR2LINE (the target's binutils), -DGDB (a gdb that
+# runs the bundle's files; empty where none does),
 # -DMAPS ("<file>=<link map>" pairs of the shipped files, separated by
 # commas), -DREQUIRED ("<file>=<archive or object>" pairs, some of what each
 # file must be seen to link) and -DEMULATOR (runner, if any).
 cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" IMPORT_LIBRARY "${IMPORT_LIBRARY}")
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/linked-packages.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND ${CPACK} --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}"
@@ -143,6 +147,32 @@ if(NOT line MATCHES "^(\\./)?src/[^:]+\\.cpp:[1-9][0-9]*$")
                       "not a file of src/ and a line")
 endif()
 message(STATUS "FunctionCall+8 (${inside}) is ${line}")
+
+# gdb, told only the unpacked debug archive's folder, finds the debug files
+# by build ID for the bundle's zqwfmt and the plug-in it loads by an absolute
+# path: the stack at FunctionCall shows lines of src/ and tools/. Without the
+# folder it shows none, so that the lines are seen to come from the archive.
+if(GDB)
+  function(backtrace_at_function_call out)
+    execute_process(
+      COMMAND ${GDB} -nx -batch -iex "set debuginfod enabled off" ${ARGN}
+              -ex "set breakpoint pending on" -ex "break FunctionCall" -ex run -ex bt -ex kill
+              --args "${bundle}/${ZQWFMT}" API_DATE_from_JJMMAA_BCD 050312
+      WORKING_DIRECTORY "${WORK_DIR}" TIMEOUT 60
+      OUTPUT_VARIABLE trace ERROR_VARIABLE trace)
+    set(${out} "${trace}" PARENT_SCOPE)
+  endfunction()
+  backtrace_at_function_call(trace -iex "set debug-file-directory ${unpacked}/${debug_top}")
+  if(NOT trace MATCHES "\n#0 +FunctionCall \\([^\n]* at src/api/[^:/]+\\.cpp:[1-9][0-9]*\n"
+     OR NOT trace MATCHES "\n#[0-9]+ [^\n]* main \\([^\n]* at tools/zqwfmt/main\\.cpp:[1-9]")
+    message(FATAL_ERROR "gdb with the debug archive's folder gives no source lines:\n${trace}")
+  endif()
+  backtrace_at_function_call(bare)
+  if(bare MATCHES " at (src|tools)/" OR NOT bare MATCHES "\n#0 [^\n]*FunctionCall")
+    message(FATAL_ERROR "gdb without the debug archive's folder:\n${bare}")
+  endif()
+  message(STATUS "gdb finds the debug files by build ID")
+endif()
 
 # Every package whose archives or objects a shipped file's link took is named
 # under that file, with its copyright file; and the links are seen to take

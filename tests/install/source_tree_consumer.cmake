@@ -2,30 +2,32 @@
 # source tree, by add_subdirectory and by FetchContent, and checks that the
 # plug-in adds no tests, install rules or CPack settings to it and needs no
 # GoogleTest, that its targets are aliases with the header's folder, and that
-# the built host runs beside the plug-in it copied. Called by CTest with
+# the built host runs beside the plug-in it copied. Both ways are configured
+# in one build folder, the second after the first's cache entries of the
+# plug-in and of FetchContent are removed, and build the plug-in into the
+# same folder with the same commands: the second way compiles nothing again,
+# but links and copies the host anew. Called by CTest with
 # -DWORK_DIR, -DSOURCE_DIR (the plug-in's), -DCONSUMER_DIR, -DHOST_SOURCE and
 # -DGENERATOR.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-# run(what command...): runs the command in the folder of `run_dir`.
-function(run what)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${run_dir}"
-                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${what} failed:\n${out}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
-
+set(build "${WORK_DIR}/build")
 foreach(way IN ITEMS add_subdirectory FetchContent)
-  set(build "${WORK_DIR}/${way}")
   set(run_dir "${WORK_DIR}")
+  # What the first way left that the second must make again.
+  file(REMOVE_RECURSE "${build}/installed")
+  file(GLOB host_files "${build}/zqw_consumer_host*" "${build}/ZQWFormattingAPI.*")
+  if(host_files)
+    file(REMOVE ${host_files})
+  endif()
   # No GoogleTest may be looked for: the tests stay out of a consumer's build.
-  run("configuring the consumer (${way})"
-      ${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}" -DZQW_WAY=${way}
+  zqw_run("configuring the consumer (${way})" IN "${run_dir}"
+      ${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}" -U "ZQW_*"
+      -U "FETCHCONTENT_*" -U "ZQWFormattingAPI_*" -U "zqwformattingapi_*" -DZQW_WAY=${way}
       -DZQW_SOURCE_DIR=${SOURCE_DIR} -DZQW_HOST_SOURCE=${HOST_SOURCE}
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
   foreach(target IN ITEMS Headers Plugin)
@@ -34,7 +36,8 @@ foreach(way IN ITEMS add_subdirectory FetchContent)
     endif()
   endforeach()
 
-  run("listing the consumer's tests (${way})" ${CMAKE_CTEST_COMMAND} -N --test-dir "${build}")
+  zqw_run("listing the consumer's tests (${way})" IN "${run_dir}"
+          ${CMAKE_CTEST_COMMAND} -N --test-dir "${build}")
   if(NOT out MATCHES "Total Tests: 0\n")
     message(FATAL_ERROR "${way}: the consumer's build has tests of the plug-in:\n${out}")
   endif()
@@ -44,9 +47,9 @@ foreach(way IN ITEMS add_subdirectory FetchContent)
     message(FATAL_ERROR "${way}: the consumer's CPack settings were changed:\n${cpack_config}")
   endif()
 
-  run("building the consumer's host (${way})"
+  zqw_run("building the consumer's host (${way})" IN "${run_dir}"
       ${CMAKE_COMMAND} --build "${build}" --target zqw_consumer_host)
-  run("installing the consumer (${way})"
+  zqw_run("installing the consumer (${way})" IN "${run_dir}"
       ${CMAKE_COMMAND} --install "${build}" --prefix "${build}/installed")
   file(GLOB_RECURSE installed RELATIVE "${build}/installed" "${build}/installed/*")
   if(NOT installed STREQUAL "bin/zqw_consumer_host")
@@ -56,7 +59,7 @@ foreach(way IN ITEMS add_subdirectory FetchContent)
 
   # The host loads the plug-in from the current folder.
   set(run_dir "${build}")
-  run("the consumer's host (${way})" "${build}/zqw_consumer_host")
+  zqw_run("the consumer's host (${way})" IN "${run_dir}" "${build}/zqw_consumer_host")
   if(NOT out STREQUAL "Date invalide\n05 / 03 / 2012\n")
     message(FATAL_ERROR "${way}: the host printed [${out}]")
   endif()

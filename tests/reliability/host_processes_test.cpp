@@ -4,17 +4,24 @@
 // file faults of tests/support, so that each case happens exactly where it
 // is meant to, every time.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -143,8 +150,8 @@ TEST(HostThreadCancelled, InsideTheIniReadEndsAfterTheCallAndLeavesTheModuleWhol
 }
 
 // Children forked while a thread of the parent is inside the first read of
-// a value (the label alone, or the three duration templates together) can
-// each make that first read themselves.
+// a value (the label, or a duration template) can each make that first read
+// themselves.
 TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
   struct HeldRead {
     std::string_view id;
@@ -173,6 +180,146 @@ TEST(HostForks, WhileAThreadReadsTheIniEachChildReadsItItself) {
     faults::ReleaseHeldReads();
     EXPECT_EQ(Await(reader), Ok(std::string(held.output))) << held.id;
   }
+}
+
+// The exit codes by which a child says that the kernel would not give the
+// test what it needs, so that the test is skipped rather than failed.
+constexpr int kNoPidNamespace = 77;
+constexpr int kNoPidChoice = 78;
+
+// Runs `body` as process 1 of a pid namespace of its own (in a user
+// namespace of its own, which needs no privilege where the kernel allows
+// it); its exit code, or kNoPidNamespace.
+ChildEnd RunAsProcessOne(const std::function<int()>& body) {
+  return RunInChild(
+      [&body] {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) return kNoPidNamespace;
+        const ChildEnd end = RunInChild(body, kPatience);
+        return end.Succeeded() ? 0 : end.exited ? end.exitCode : 1;
+      },
+      kPatience + 5s);
+}
+
+// Makes the next process forked in this pid namespace get id `next`.
+bool ChooseNextPid(pid_t next) {
+  const int file = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  const std::string last = std::to_string(next - 1);
+  const bool written = ::write(file, last.data(), last.size()) == static_cast<ssize_t>(last.size());
+  ::close(file);
+  return written;
+}
+
+// The exit code of a child, waited for with patience: 0 only if it
+// succeeded, its own code if it gave one, 1 otherwise.
+int ExitCodeOf(pid_t child) {
+  const ChildEnd end = WaitForChild(child, kPatience);
+  return end.Succeeded() ? 0 : end.exited ? end.exitCode : 1;
+}
+
+// Why the test cannot be made, if the child said the kernel refused it.
+std::optional<std::string> RefusedByTheKernel(const ChildEnd& end) {
+  if (end.exited && end.exitCode == kNoPidNamespace) {
+    return "no pid namespace: unshare(CLONE_NEWUSER | CLONE_NEWPID) was refused (as it is to a "
+           "process with several threads, under the thread sanitizer)";
+  }
+  if (end.exited && end.exitCode == kNoPidChoice) {
+    return "the next process id cannot be chosen (/proc/sys/kernel/ns_last_pid)";
+  }
+  return std::nullopt;
+}
+
+// A process A forks B while a thread of A is inside the first read of the
+// label; A ends, and B, which has not called the plug-in, forks C, which the
+// kernel hands A's old id. C's first call reads the label itself: nothing
+// that A's thread left taken counts as its own.
+TEST(HostForks, AChildHandedTheIdOfAGoneFillerReadsTheValueItself) {
+  const StagedPlugin plugin(Ini("Date invalide"));
+  const ChildEnd end = RunAsProcessOne([&plugin] {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return 1;
+    const pid_t filler = ForkChild([&plugin, &pipeEnds]() -> int {
+      auto reader = StartHeldLabelRead(plugin);
+      const pid_t fillerId = ::getpid();
+      const pid_t forker = ForkChild([&plugin, fillerId] {
+        while (::kill(fillerId, 0) == 0) std::this_thread::sleep_for(1ms);
+        if (!ChooseNextPid(fillerId)) return kNoPidChoice;
+        const pid_t reused = ForkChild([&plugin, fillerId] {
+          if (::getpid() != fillerId) return kNoPidChoice;
+          return host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result == Ok("Date invalide")
+                     ? 0
+                     : 1;
+        });
+        return ExitCodeOf(reused);
+      });
+      // Ends with its reader still held: the reader's future would wait.
+      ::_exit(::write(pipeEnds[1], &forker, sizeof forker) == sizeof forker ? 0 : 1);
+    });
+    pid_t forker = -1;
+    if (ExitCodeOf(filler) != 0 || ::read(pipeEnds[0], &forker, sizeof forker) != sizeof forker) {
+      return 1;
+    }
+    return ExitCodeOf(forker);
+  });
+  if (const std::optional<std::string> refused = RefusedByTheKernel(end)) GTEST_SKIP() << *refused;
+  EXPECT_TRUE(end.Succeeded()) << end;
+}
+
+// A container's entry point is process 1: its calls fill and read a value
+// again and again (a label configured empty is read at each call) like any
+// other process's.
+TEST(HostAsProcessOne, FillsAndReadsAgainAtEveryCall) {
+  const StagedPlugin plugin(Ini(""));
+  const ChildEnd end = RunAsProcessOne([&plugin] {
+    if (::getpid() != 1) return 1;
+    for (int call = 0; call < 3; ++call) {
+      if (host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result != Ok("")) return 2;
+      if (host::CaptureCall(plugin.api(), kMinSecId, "0077").result != Ok("01:59")) return 3;
+    }
+    return 0;
+  });
+  if (const std::optional<std::string> refused = RefusedByTheKernel(end)) GTEST_SKIP() << *refused;
+  EXPECT_TRUE(end.Succeeded()) << end;
+}
+
+// A pre-forking server: the parent loads the plug-in and never calls it, and
+// each of 20 workers converts durations and dates.
+TEST(HostForks, EachWorkerOfAPreForkingParentConverts) {
+  const StagedPlugin plugin(Ini("Date invalide"));
+  std::vector<pid_t> workers;
+  for (int worker = 0; worker < 20; ++worker) {
+    workers.push_back(ForkChild([&plugin] {
+      for (int call = 0; call < 50; ++call) {
+        if (host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result != Ok("Date invalide") ||
+            host::CaptureCall(plugin.api(), kMinSecId, "0077").result != Ok("01:59") ||
+            host::CaptureCall(plugin.api(), kElapsedTimeId, "01000A0001E240").result !=
+                Ok("Undefined label")) {
+          return 1;
+        }
+      }
+      return 0;
+    }));
+  }
+  for (std::size_t worker = 0; worker < workers.size(); ++worker) {
+    const ChildEnd end = WaitForChild(workers[worker], kPatience);
+    EXPECT_TRUE(end.Succeeded()) << "worker " << worker << ": " << end;
+  }
+}
+
+// A host started with its standard input closed: the INI file opens as
+// descriptor 0, is read like any other, and is closed again.
+TEST(HostWithoutStandardInput, ReadsTheIniOpenedAsDescriptorZeroAndClosesIt) {
+  const StagedPlugin plugin(Ini("Date invalide"));
+  const ChildEnd end = RunInChild(
+      [&plugin] {
+        ::close(STDIN_FILENO);
+        if (host::CaptureCall(plugin.api(), kDateId, kOutOfRange).result != Ok("Date invalide")) {
+          return 1;
+        }
+        return ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF ? 0 : 2;
+      },
+      kPatience);
+  EXPECT_TRUE(end.Succeeded()) << end << " (1: wrong label, 2: descriptor 0 left open)";
 }
 
 // While one thread's first read of the label is held, another thread's first
@@ -215,9 +362,38 @@ TEST(TransientIniFailure, AnIoErrorAtOpenIsNotKept) {
   }
 }
 
-// The duration calls read their three templates together: an I/O error in
-// that read fails only the calls that need a template, and keeps none of
-// them.
+// Only what says that the file is absent keeps the default. Any other failure
+// at open, and any failed read after the open (of the first block or of a
+// later one), fails the call that needs the value and leaves it unread, so
+// that the next call reads it.
+TEST(TransientIniFailure, OnlyAnAbsentFileKeepsTheDefault) {
+  enum class Where { kOpen, kFirstRead, kLaterRead };
+  // The label after more than a block, so that the later read is needed.
+  const std::string ini = std::string(3 * 64 * 1024, ';') + "\n" + Ini("Date invalide");
+  for (const int error : {EIO, ESTALE, ETIMEDOUT, ECONNRESET, EHOSTDOWN}) {
+    for (const Where where : {Where::kOpen, Where::kFirstRead, Where::kLaterRead}) {
+      const StagedPlugin plugin(ini);
+      faults::WatchFile(plugin.iniPath());
+      if (where == Where::kOpen) faults::FailNextOpen(error);
+      if (where != Where::kOpen) faults::FailNextRead(error, where == Where::kLaterRead ? 1 : 0);
+      const std::string what = std::string(strerrorname_np(error)) + " at read " +
+                               std::to_string(static_cast<int>(where));
+      EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Refused(ZQW_ERROR_INTERNAL)) << what;
+      EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Ok("Date invalide")) << what;
+    }
+  }
+  for (const int error : {ENOENT, EACCES}) {
+    const StagedPlugin plugin(Ini("Date invalide"));
+    faults::WatchFile(plugin.iniPath());
+    faults::FailNextOpen(error);
+    EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Ok("Undefined label")) << strerrorname_np(error);
+    EXPECT_EQ(plugin.Call(kDateId, kOutOfRange), Ok("Undefined label")) << strerrorname_np(error);
+    EXPECT_EQ(faults::Opens(), 1u) << strerrorname_np(error) << ": the default was not kept";
+  }
+}
+
+// An I/O error in the read of a duration template fails only the calls that
+// need that template, and is not kept.
 TEST(TransientIniFailure, AnIoErrorInTheReadIsNotKept) {
   const StagedPlugin plugin(Ini("Date invalide"));
   faults::WatchFile(plugin.iniPath());
@@ -229,26 +405,24 @@ TEST(TransientIniFailure, AnIoErrorInTheReadIsNotKept) {
   EXPECT_EQ(plugin.Call(kElapsedTimeId, "01000A0001E240"), Ok("Undefined label"));
 }
 
-// The first duration call reads its three templates in one pass over the
-// file: one open, and each byte read once, though two of the three sections
-// are missing (each of which, read alone, takes a scan of the whole file).
-TEST(DurationTemplates, TheFirstCallReadsTheIniOnceForAllThree) {
-  const std::string comments(1 << 20, ';');
-  const StagedPlugin plugin(comments + "\n" + Ini("Date invalide"));
+// The first duration call reads each of the three templates once, and no
+// later call reads a kept one again.
+TEST(DurationTemplates, TheFirstCallReadsEachOnceAndLaterCallsNone) {
+  const StagedPlugin plugin(Ini("Date invalide"));
   faults::WatchFile(plugin.iniPath());
   EXPECT_EQ(plugin.Call(kMinSecId, "0077"), Ok("01:59"));
-  EXPECT_EQ(faults::Opens(), 1u);
-  EXPECT_EQ(faults::BytesRead(), std::filesystem::file_size(plugin.iniPath()));
+  EXPECT_EQ(faults::Opens(), 3u);
 
   EXPECT_EQ(plugin.Call(kElapsedTimeId, "01000A0001E240"), Ok("Undefined label"));
   EXPECT_EQ(plugin.Call(kDayTimeId, "0001E240"), Ok("Undefined label"));
-  EXPECT_EQ(faults::Opens(), 1u) << "a kept template was read again";
+  EXPECT_EQ(plugin.Call(kMinSecId, "0077"), Ok("01:59"));
+  EXPECT_EQ(faults::Opens(), 3u) << "a kept template was read again";
 }
 
 // While one thread's first duration call is held in its read, the first
 // duration calls of other threads wait for its outcome rather than read the
 // templates again.
-TEST(DurationTemplates, ThreadsThatAskAtOnceReadThemOnce) {
+TEST(DurationTemplates, ThreadsThatAskAtOnceReadEachOnce) {
   const StagedPlugin plugin(Ini("Date invalide"));
   auto reader = StartHeldLabelRead(plugin, kMinSecId, "0077");
   std::vector<std::future<CallResult>> others;
@@ -266,7 +440,7 @@ TEST(DurationTemplates, ThreadsThatAskAtOnceReadThemOnce) {
               thread % 2 == 0 ? Ok("01:59") : Ok("Undefined label"))
         << "thread " << thread;
   }
-  EXPECT_EQ(faults::Opens(), 1u) << "the threads that waited read the templates again";
+  EXPECT_EQ(faults::Opens(), 3u) << "the threads that waited read a template again";
 }
 
 // A label configured empty in a large file is read once while the file stays

@@ -29,8 +29,15 @@ namespace {
 // loader's caches, the heap's free lists, a thread's heap arena): the figures
 // are taken after them.
 constexpr int kWarmUpRounds = 50;
+// A hundred thousand natively (about 18 s, nearly all of it the loader's
+// work); fewer where each cycle is far slower: under an emulator (wine, qemu)
+// and in the sanitizers' builds, which look for faults within a cycle.
+#if defined(ZQW_UNDER_EMULATOR) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kLoadCycles = 3000;
-constexpr int kCheckEvery = 500;
+#else
+constexpr int kLoadCycles = 100000;
+#endif
+constexpr int kCheckEvery = kLoadCycles / 5;
 constexpr int kEndingThreads = 300;
 // Private memory may move by a few pages as the heap arranges itself; memory
 // kept per cycle, even 200 bytes of it, goes past this within the cycles.
@@ -39,6 +46,8 @@ constexpr std::size_t kPrivateBytesAllowance = 512 * 1024;
 // threads when it sees fit; a handle kept per cycle or per thread goes past
 // this within the rounds.
 constexpr unsigned long kHandleAllowance = 4;
+// The heap may map or give back a region of its own now and then.
+constexpr std::size_t kMappingAllowance = 4;
 // Every function on its main paths, the labels and templates read from the INI
 // file included, and the identifier list: all that a load can fill.
 void CallEverything(const host::PluginApi& api) {
@@ -75,11 +84,13 @@ void ExpectNothingKept(const ProcessHoldings& before, int rounds, const char* wh
       std::to_string(before.nextThreadKey) + " -> " + std::to_string(after.nextThreadKey) +
       ", private bytes " + std::to_string(before.privateBytes) + " -> " +
       std::to_string(after.privateBytes) + ", next handle " + std::to_string(before.nextHandle) +
-      " -> " + std::to_string(after.nextHandle);
+      " -> " + std::to_string(after.nextHandle) + ", mappings " + std::to_string(before.mappings) +
+      " -> " + std::to_string(after.mappings);
   ASSERT_EQ(after.nextThreadKey, before.nextThreadKey) << "thread-local keys kept: " << figures;
   ASSERT_LE(after.privateBytes, before.privateBytes + kPrivateBytesAllowance)
       << "private memory kept: " << figures;
   ASSERT_LE(after.nextHandle, before.nextHandle + kHandleAllowance) << "handles kept: " << figures;
+  ASSERT_LE(after.mappings, before.mappings + kMappingAllowance) << "mappings kept: " << figures;
   std::cout << "[ figures  ] " << figures << "\n";
 }
 

@@ -24,6 +24,7 @@ char watchedPath[4096];
 std::atomic<bool> watching{false};
 std::atomic<int> openFailure{0};
 std::atomic<int> readFailure{0};
+std::atomic<std::size_t> readsBeforeFailure{0};
 std::atomic<bool> holding{false};
 std::atomic<int> heldReads{0};
 std::atomic<std::size_t> opens{0};
@@ -69,6 +70,16 @@ bool TakeFailure(std::atomic<int>& armed) {
   return true;
 }
 
+// The armed read failure, once the reads it lets through first have passed.
+bool TakeReadFailure() {
+  if (readFailure.load() == 0) return false;
+  if (readsBeforeFailure.load() > 0) {
+    --readsBeforeFailure;
+    return false;
+  }
+  return TakeFailure(readFailure);
+}
+
 int Open(const char* name, const char* path, int flags, mode_t mode) {
   static OpenFunction* const next = Next<OpenFunction>(name);
   if (!IsWatched(path)) return next(path, flags, mode);
@@ -109,7 +120,8 @@ void FailNextOpen(int error) {
   openFailure = error;
 }
 
-void FailNextRead(int error) {
+void FailNextRead(int error, std::size_t readsFirst) {
+  readsBeforeFailure = readsFirst;
   readFailure = error;
 }
 
@@ -168,7 +180,7 @@ ZQW_INTERPOSED ssize_t read(int descriptor, void* buffer, size_t size) {
   namespace faults = zqw::test::faults;
   static faults::ReadFunction* const next = faults::Next<faults::ReadFunction>("read");
   if (!IsWatched(descriptor)) return next(descriptor, buffer, size);
-  if (faults::TakeFailure(faults::readFailure)) return -1;
+  if (faults::TakeReadFailure()) return -1;
   if (faults::holdsMyReads && faults::holding) {
     ++faults::heldReads;
     // A plain sleep, which is a cancellation point, as the real read is.

@@ -18,8 +18,9 @@ void WatchFile(const std::filesystem::path& path);
 // The next open of the watched file fails with `error`.
 void FailNextOpen(int error);
 
-// The next read of the watched file fails with `error`.
-void FailNextRead(int error);
+// A read of the watched file fails with `error`: the next one, or the one
+// after `readsFirst` reads that succeed.
+void FailNextRead(int error, std::size_t readsFirst = 0);
 
 // Reads of the watched file by the calling thread wait, from now on, until
 // ReleaseHeldReads, as a read from a slow disk or a network share does.

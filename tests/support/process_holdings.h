@@ -19,6 +19,10 @@ struct ProcessHoldings {
   // the next handle, elsewhere the next file descriptor. Both are handed out
   // lowest free first, so the number climbs only while objects are kept.
   unsigned long nextHandle = 0;
+  // The regions of the address space mapped: elsewhere than on Windows, the
+  // lines of /proc/self/maps (0 where it cannot be read, and under a
+  // sanitizer); on Windows 0, where the committed pages above tell as much.
+  std::size_t mappings = 0;
 };
 
 ProcessHoldings ProbeProcessHoldings();

@@ -3,6 +3,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
+
 #include "process_holdings.h"
 
 namespace zqw::test {
@@ -29,10 +32,23 @@ unsigned long NextFileDescriptor() {
   return static_cast<unsigned long>(descriptor);
 }
 
+// Under a sanitizer, whose allocator maps regions of its own as it sees fit
+// (and whose heap the C library's figures do not see): 0.
+std::size_t Mappings() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return 0;
+#else
+  std::ifstream maps("/proc/self/maps");
+  std::size_t count = 0;
+  for (std::string line; std::getline(maps, line);) ++count;
+  return count;
+#endif
+}
+
 }  // namespace
 
 ProcessHoldings ProbeProcessHoldings() {
-  return {NextThreadKey(), HeapBytesInUse(), NextFileDescriptor()};
+  return {NextThreadKey(), HeapBytesInUse(), NextFileDescriptor(), Mappings()};
 }
 
 }  // namespace zqw::test

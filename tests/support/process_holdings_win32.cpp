@@ -40,7 +40,7 @@ unsigned long NextHandleIndex() {
 }  // namespace
 
 ProcessHoldings ProbeProcessHoldings() {
-  return {NextTlsIndex(), CommittedPrivateBytes(), NextHandleIndex()};
+  return {NextTlsIndex(), CommittedPrivateBytes(), NextHandleIndex(), 0};
 }
 
 }  // namespace zqw::test

@@ -107,11 +107,10 @@ endif()
 file(WRITE "${WORK_DIR}/not-a-library.dll" "plain text\n")
 if(WINDOWS)
   set(not_found ": [A-Za-z][^\n]* \\(Windows error 126\\)\n$")
-  set(not_a_module ": [A-Za-z][^\n%]* \\(Windows error 193\\)\n$")
 else()
   set(not_found ": cannot open shared object file: No such file or directory\n$")
-  set(not_a_module ": file too short\n$")
 endif()
+set(not_a_module ": not a library \\(neither an ELF nor a PE file\\)\n$")
 expect_zqwfmt(ARGS --library "${WORK_DIR}/no-such-library" API2_FORMAT1 abc STATUS 2 STDOUT ""
               STDERR "^zqwfmt: cannot load [^\n]*no-such-library${not_found}")
 expect_zqwfmt(ARGS --library "${WORK_DIR}/not-a-library.dll" --version STATUS 2 STDOUT ""

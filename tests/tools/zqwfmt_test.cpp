@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "library_identity.h"
 #include "plugin_library.h"
 #include "staged_library.h"
 #include "support/staged_plugin.h"
@@ -443,14 +444,28 @@ TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
   const auto notALibrary = (staged.directory() / "not-a-library.dll").string();
   std::ofstream(notALibrary) << "plain text\n";
   const std::string withValue = "--library=" + missing;
-  // The system's own words for the error, and on Windows its number too.
+  // A library built for another processor (64-bit ARM, or x86-64 where the
+  // host is ARM): only its first header, which is what tells.
+  const bool hostIsArm = host::ThisProgramKind().processor == "aarch64";
+  const std::string otherName = hostIsArm ? "x86-64" : "aarch64";
+  const auto otherProcessor = (staged.directory() / otherName / host::LibraryFileName()).string();
+  std::filesystem::create_directory(staged.directory() / otherName);
+  std::string elfHeader(64, '\0');
+  elfHeader.replace(0, 7,
+                    "\x7F"
+                    "ELF\x02\x01\x01");
+  elfHeader[0x10] = 3;                            // a shared object
+  elfHeader[0x12] = hostIsArm ? '\x3E' : '\xB7';  // the machine
+  std::ofstream(otherProcessor, std::ios::binary) << elfHeader;
+  // The system's own words for a missing file, and on Windows its number too.
 #if defined(_WIN32)
   const std::string notFound = R"(: [A-Za-z][^\n]* \(Windows error 126\)\n$)";
-  const std::string notAModule = R"(: [A-Za-z][^\n]* \(Windows error 193\)\n$)";
 #else
   const std::string notFound = ": cannot open shared object file: No such file or directory\n$";
-  const std::string notAModule = ": file too short\n$";
 #endif
+  const std::string notAModule = ": not a library \\(neither an ELF nor a PE file\\)\n$";
+  const std::string builtForAnother =
+      ": built for " + otherName + R"( \(ELF 64-bit\); this zqwfmt_test(\.exe)? is [^\n]+\)\n$)";
   const struct {
     std::vector<std::string_view> args;
     std::string reason;
@@ -459,6 +474,8 @@ TEST(Zqwfmt, ALibraryThatCannotBeLoadedStopsBeforeAnyInputAndSaysWhyInWords) {
       {{withValue, "--list"}, notFound},
       {{withValue, "--version"}, notFound},
       {{"--library", notALibrary, "API2_FORMAT1", "-"}, notAModule},
+      {{"--library", otherProcessor, "--list"}, builtForAnother},
+      {{"--library", otherProcessor, "--version"}, builtForAnother},
   };
   for (const auto& [args, reason] : cases) {
     const auto run = Invoke(args, "v\n");

@@ -2,12 +2,14 @@
 # objdump -p:
 #   cmake -DOBJDUMP=... -DFILE=... -DFORMAT=pei-i386|pei-x86-64 -DLIBRARY_NAME=...
 #         -DEXPORTS=a,b,... [-DMANUAL=MANUAL.md] -DSYSTEM_DLLS=a.dll,b.dll
-#         -P check_pe_tables.cmake
+#         [-DPLATFORM_EXPORTS=list.txt] -P check_pe_tables.cmake
 # FORMAT is objdump's name of the machine the file must be built for.
 # LIBRARY_NAME and EXPORTS (the names in the order of their ordinals, from 1)
 # are left out for an executable, which must then export nothing. MANUAL, if
 # given, is the user's manual, whose interface table gives each export's
-# ordinal: the export table must agree with it as well.
+# ordinal: the export table must agree with it as well. PLATFORM_EXPORTS, if
+# given, lists the "<DLL> <function>" pairs that the oldest Windows supported
+# exports: every function imported must be one of them.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 string(REPLACE "," ";" SYSTEM_DLLS "${SYSTEM_DLLS}")
@@ -90,6 +92,30 @@ foreach(dll IN LISTS imports)
     list(APPEND problems "imports ${dll}, which is not a system DLL")
   endif()
 endforeach()
+
+if(PLATFORM_EXPORTS)
+  file(STRINGS "${PLATFORM_EXPORTS}" available REGEX "^[^#]")
+  list(TRANSFORM available TOLOWER)
+  # Each DLL's block: its name, then rows "<address> <hint> <function>".
+  string(REGEX MATCHALL "DLL Name: [^\n]+\n[^\n]*\n(\t[0-9a-f]+\t +[0-9]+ +[^\n]+\n)*" blocks
+         "${dump}")
+  foreach(block IN LISTS blocks)
+    string(REGEX MATCH "DLL Name: ([^\n]+)" ignored "${block}")
+    string(TOLOWER "${CMAKE_MATCH_1}" dll_lower)
+    string(REGEX MATCHALL "\t[0-9a-f]+\t +[0-9]+ +[^\n]+" rows "${block}")
+    foreach(row IN LISTS rows)
+      string(REGEX MATCH "[0-9]+ +([^ \n]+)" ignored "${row}")
+      set(function "${CMAKE_MATCH_1}")
+      string(TOLOWER "${dll_lower} ${function}" pair)
+      if(NOT pair IN_LIST available)
+        list(APPEND problems "imports ${function} from ${dll_lower}, not in ${PLATFORM_EXPORTS}")
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT blocks)
+    list(APPEND problems "no import table found to check against ${PLATFORM_EXPORTS}")
+  endif()
+endif()
 
 list(JOIN imports ", " imports)
 message(STATUS "${FILE}: exports '${exported}'; imports ${imports}")

@@ -2,7 +2,9 @@
 // GetPrivateProfileStringA, for every question of the INI corpus
 // (tests/config/ini_corpus):
 // - FindIniValue, the Linux library's reader, must give the same value or the
-//   default for the same bytes;
+//   default for the same bytes, except where real Windows is known to answer
+//   otherwise than wine (windows_answers.txt): there the reader gives Windows'
+//   answer and wine, the system here, another;
 // - platform::CopyProfileString, the DLL's copy of a value, which asks the system's
 //   wide-character reader so that it can name any folder, must fill the
 //   buffer exactly as the narrow function does, at any buffer size;
@@ -78,18 +80,49 @@ class IniDifferential : public ::testing::Test {
     ASSERT_EQ(GetACP(), kCorpusCodePage) << "the corpus is written for the ANSI code page 1252";
     questions_ = ReadIniCorpus(IniCorpusFolder());
     ASSERT_FALSE(questions_.empty()) << "no corpus in " << IniCorpusFolder();
+    differences_ = ReadWindowsDifferences(IniCorpusFolder());
+  }
+
+  // Whether real Windows is known to answer `question` otherwise than wine.
+  bool WindowsDiffers(const IniCorpusQuestion& question) const {
+    return std::ranges::any_of(differences_, [&](const WindowsDifference& difference) {
+      return Covers(difference, question);
+    });
   }
 
   std::vector<IniCorpusQuestion> questions_;
+  std::vector<WindowsDifference> differences_;
 };
 
 TEST_F(IniDifferential, ReaderAnswersEveryCorpusQuestionAsTheSystemDoes) {
   for (const IniCorpusQuestion& question : questions_) {
+    if (WindowsDiffers(question)) continue;
     SCOPED_TRACE("corpus.txt line " + std::to_string(question.lineNumber) + ": " + question.file +
                  " [" + question.section + "] " + question.key);
     const CorpusFile file = LoadCorpusFile(question.file);
     EXPECT_EQ(FindIniValue(file.contents, question.section, question.key),
               AskWindows(file, question));
+  }
+}
+
+// Where real Windows answers otherwise than wine, the reader gives Windows'
+// answer, and wine still its own to the row's question, or to one of the
+// questions at least of a row for every key of a section (to some of them
+// both give the default): a wine that comes to agree shows here, and its row
+// can go.
+TEST_F(IniDifferential, WineStillDiffersWhereWindowsIsKnownToAnswerOtherwise) {
+  const std::vector<IniCorpusQuestion> windowsAnswers = ReadWindowsAnswers(IniCorpusFolder());
+  for (const WindowsDifference& difference : differences_) {
+    SCOPED_TRACE("windows_answers.txt line " + std::to_string(difference.question.lineNumber));
+    bool wineDiffers = false;
+    for (const IniCorpusQuestion& question : windowsAnswers) {
+      if (!Covers(difference, question)) continue;
+      const CorpusFile file = LoadCorpusFile(question.file);
+      EXPECT_EQ(FindIniValue(file.contents, question.section, question.key), question.answer)
+          << question.file << " [" << question.section << "] " << question.key;
+      wineDiffers = wineDiffers || AskWindows(file, question) != question.answer;
+    }
+    EXPECT_TRUE(wineDiffers) << "wine now gives Windows' answer";
   }
 }
 

@@ -1,10 +1,11 @@
-// The version resource of the built DLL, read back the way Windows' file
-// properties and installers read it.
+// The version resources of the built DLL and zqwfmt.exe, read back the way
+// Windows' file properties and installers read them.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +37,23 @@ BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR l
   return TRUE;
 }
 
-class VersionResource : public ::testing::Test {
+const std::wstring kLibraryDescription = L"Biblioth\u00E8que de liens dynamiques ZQWFormattingAPI";
+
+// What each shipped file's resource says of it.
+struct ShippedFile {
+  std::string fileName;
+  DWORD fileType;
+  std::wstring description;
+};
+
+std::filesystem::path PathOf(const ShippedFile& file) {
+  return BuiltLibraryPath().parent_path() / file.fileName;
+}
+
+class VersionResource : public ::testing::TestWithParam<ShippedFile> {
  protected:
   void SetUp() override {
-    const std::string path = BuiltLibraryPath().string();
+    const std::string path = PathOf(GetParam()).string();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
     ASSERT_NE(size, 0u) << path << " has no version resource (error " << GetLastError() << ")";
@@ -59,7 +73,7 @@ class VersionResource : public ::testing::Test {
   std::vector<std::uint8_t> block_;
 };
 
-TEST_F(VersionResource, FixedVersionIsOneFourZeroZeroForFileAndProduct) {
+TEST_P(VersionResource, FixedVersionIsOneFourZeroZeroForFileAndProduct) {
   const auto [value, length] = QueryA("\\");
   ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
   const auto& fixed = *static_cast<const VS_FIXEDFILEINFO*>(value);
@@ -68,10 +82,10 @@ TEST_F(VersionResource, FixedVersionIsOneFourZeroZeroForFileAndProduct) {
   EXPECT_EQ(fixed.dwFileVersionLS, 0u);
   EXPECT_EQ(fixed.dwProductVersionMS, MAKELONG(4, 1));
   EXPECT_EQ(fixed.dwProductVersionLS, 0u);
-  EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_DLL));
+  EXPECT_EQ(fixed.dwFileType, GetParam().fileType);
 }
 
-TEST_F(VersionResource, HasOneTranslationFrenchUnicode) {
+TEST_P(VersionResource, HasOneTranslationFrenchUnicode) {
   const auto [value, length] = QueryA("\\VarFileInfo\\Translation");
   ASSERT_EQ(length, 2 * sizeof(WORD)) << "one language and code page pair";
   const auto* translation = static_cast<const WORD*>(value);
@@ -80,7 +94,7 @@ TEST_F(VersionResource, HasOneTranslationFrenchUnicode) {
 
   // The resource itself is filed under that language only.
   const HMODULE module =
-      LoadLibraryExA(BuiltLibraryPath().string().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+      LoadLibraryExA(PathOf(GetParam()).string().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr);
   std::vector<WORD> languages;
   EnumResourceLanguagesA(module, MAKEINTRESOURCEA(16) /* RT_VERSION */,
@@ -90,15 +104,19 @@ TEST_F(VersionResource, HasOneTranslationFrenchUnicode) {
   EXPECT_EQ(languages, std::vector<WORD>{kFrench});
 }
 
-TEST_F(VersionResource, EveryTextReadsBackExactly) {
-  const std::wstring kDescription = L"Biblioth\u00E8que de liens dynamiques ZQWFormattingAPI";
+TEST_P(VersionResource, EveryTextReadsBackExactly) {
+  const ShippedFile& file = GetParam();
+  const std::wstring fileName = ToWide(file.fileName);
   const struct {
     const char* name;
     std::wstring expected;
   } kFields[] = {
-      {"FileDescription", kDescription},     {"FileVersion", L"1, 4, 0, 0"},
-      {"InternalName", L"ZQWFormattingAPI"}, {"OriginalFilename", L"ZQWFormattingAPI.dll"},
-      {"ProductName", kDescription},         {"ProductVersion", L"1, 4, 0, 0"},
+      {"FileDescription", file.description},
+      {"FileVersion", L"1, 4, 0, 0"},
+      {"InternalName", fileName.substr(0, fileName.rfind(L'.'))},
+      {"OriginalFilename", fileName},
+      {"ProductName", kLibraryDescription},
+      {"ProductVersion", L"1, 4, 0, 0"},
   };
   for (const auto& field : kFields) {
     // Through the ANSI functions, as the host's code page shows it ...
@@ -114,6 +132,15 @@ TEST_F(VersionResource, EveryTextReadsBackExactly) {
     EXPECT_TRUE(std::wstring(static_cast<const wchar_t*>(wide)) == field.expected) << field.name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedFiles, VersionResource,
+    ::testing::Values(ShippedFile{"ZQWFormattingAPI.dll", VFT_DLL, kLibraryDescription},
+                      ShippedFile{"zqwfmt.exe", VFT_APP,
+                                  L"Convertisseur en ligne de commande ZQWFormattingAPI"}),
+    [](const ::testing::TestParamInfo<ShippedFile>& shipped) {
+      return shipped.param.fileType == VFT_DLL ? std::string("Library") : std::string("Zqwfmt");
+    });
 
 }  // namespace
 }  // namespace zqw::test

@@ -15,6 +15,10 @@ void* OpenLibrary(const std::filesystem::path& path);
 
 void CloseLibrary(void* library);
 
+// The file the loader found for `library` (after symbolic links on Linux,
+// its full path on Windows), or an empty path if it cannot tell.
+std::filesystem::path LoadedPath(void* library);
+
 // The version `library` carries, or an empty text.
 std::string LibraryVersion(void* library);
 

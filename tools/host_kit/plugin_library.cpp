@@ -38,6 +38,10 @@ std::string PluginLibrary::version() const {
   return platform::LibraryVersion(handle_);
 }
 
+std::filesystem::path PluginLibrary::loadedPath() const {
+  return platform::LoadedPath(handle_);
+}
+
 PluginLibrary::~PluginLibrary() {
   platform::CloseLibrary(handle_);
 }

@@ -29,17 +29,22 @@ class PluginLibrary {
 
   const PluginApi& api() const { return api_; }
 
-  // The version the library carries ("1.4.0.0", from the DLL's version
-  // resource on Windows; the project's version on Linux, where a shared
-  // library carries none), or an empty text when it has none.
+  // The version the library's file carries ("1.4.0.0", from the DLL's
+  // version resource on Windows; "1.4.0" from the .so's version note on
+  // Linux), or an empty text when it has none.
   std::string version() const;
+
+  // The file the loader found for the library, as the library itself sees
+  // its own path; empty if the platform cannot tell.
+  std::filesystem::path loadedPath() const;
 
  private:
   void* handle_ = nullptr;
   PluginApi api_{};
 };
 
-// The folder that holds the running executable.
+// The running executable's file, and the folder that holds it.
+std::filesystem::path ExecutablePath();
 std::filesystem::path ExecutableDirectory();
 
 // The plug-in's file name on this platform ("ZQWFormattingAPI.so" or ".dll").

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_paths.h"
+#include "library_identity.h"
 #include "platform_loader.h"
 #include "plugin_library.h"
 
@@ -73,12 +74,12 @@ void* OpenLibrary(const std::filesystem::path& path) {
   // folder (the narrow one only those whose name the ANSI code page can
   // write), and any length in the long form.
   HMODULE library = LoadLibraryW(AnyLengthPath(path).c_str());
-  if (library == nullptr) {
-    const DWORD error = GetLastError();
-    throw std::runtime_error("cannot load " + PathForMessage(path) + ": " +
-                             DescribeWindowsError(error, PathForMessage(path.filename())));
-  }
-  return library;
+  if (library != nullptr) return library;
+  const DWORD error = GetLastError();
+  const std::string reason = MismatchReason(path, ExecutablePath().stem().string());
+  throw std::runtime_error(
+      "cannot load " + PathForMessage(path) + ": " +
+      (reason.empty() ? DescribeWindowsError(error, PathForMessage(path.filename())) : reason));
 }
 
 void CloseLibrary(void* library) {
@@ -87,6 +88,10 @@ void CloseLibrary(void* library) {
 
 void* FindExport(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+std::filesystem::path LoadedPath(void* library) {
+  return ModuleFileName(static_cast<HMODULE>(library));
 }
 
 // Read from the loaded module's file, as Explorer reads it.
@@ -103,10 +108,14 @@ std::string LibraryVersion(void* library) {
 
 }  // namespace platform
 
-std::filesystem::path ExecutableDirectory() {
+std::filesystem::path ExecutablePath() {
   const std::wstring path = ModuleFileName(nullptr);
   if (path.empty()) throw std::runtime_error("cannot find the executable's own path");
-  return std::filesystem::path(path).parent_path();
+  return path;
+}
+
+std::filesystem::path ExecutableDirectory() {
+  return ExecutablePath().parent_path();
 }
 
 std::filesystem::path LibraryFileName() {

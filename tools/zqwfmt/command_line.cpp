@@ -27,8 +27,8 @@ struct OptionName {
   char shortName;  // '\0' when there is none
 };
 
-constexpr OptionName kFlagOptions[] = {
-    {"--help", 'h'}, {"--version", 'V'}, {"--list", 'l'}, {"--quiet", 'q'}, {"--header", '\0'}};
+constexpr OptionName kFlagOptions[] = {{"--help", 'h'},  {"--version", 'V'}, {"--list", 'l'},
+                                       {"--quiet", 'q'}, {"--header", '\0'}, {"--explain", '\0'}};
 // The options that take a value: "--name VALUE", "--name=VALUE", "-x VALUE"
 // or "-xVALUE".
 constexpr OptionName kValueOptions[] = {{"--library", '\0'},
@@ -92,6 +92,7 @@ class OptionParser {
   bool help = false;
   bool version = false;
   bool list = false;
+  bool explain = false;
   bool separatorGiven = false;
 
  private:
@@ -141,6 +142,8 @@ class OptionParser {
       version = true;
     } else if (name == "--list") {
       list = true;
+    } else if (name == "--explain") {
+      explain = true;
     } else if (name == "--quiet") {
       command_.quiet = true;
     } else {
@@ -275,6 +278,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (options.help) return Requesting(Action::kHelp);
   if (options.separatorGiven && command.columns.empty()) {
     return UsageError("--separator applies to --column");
+  }
+  if (options.explain) {
+    if (options.version || options.list || !options.operands.empty() || !command.logs.empty() ||
+        !command.columns.empty()) {
+      return UsageError("--explain takes no other action, function identifier or input");
+    }
+    command.action = Action::kExplain;
+    return command;
   }
   if (options.version || options.list) {
     if (options.version && options.list) return UsageError("give either --list or --version");

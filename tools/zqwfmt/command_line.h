@@ -9,7 +9,15 @@
 
 namespace zqw::zqwfmt {
 
-enum class Action { kHelp, kVersion, kUsageError, kList, kConvertArguments, kConvertLogs };
+enum class Action {
+  kHelp,
+  kVersion,
+  kExplain,
+  kUsageError,
+  kList,
+  kConvertArguments,
+  kConvertLogs
+};
 
 // The name that stands for standard input, as an operand or after --input.
 inline constexpr std::string_view kStandardInput = "-";

@@ -53,7 +53,7 @@ _zqwfmt() {
     mapfile -t COMPREPLY < <(compgen -W "$(_zqwfmt_identifiers)" -- "$current")
   elif [[ $current == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "-h --help -V --version -l --list -q --quiet -i --input
-      -c --column -s --separator --max-errors --library --header --" -- "$current")
+      -c --column -s --separator --max-errors --library --header --explain --" -- "$current")
   else
     mapfile -t COMPREPLY < <(compgen -W "$(_zqwfmt_identifiers)" -- "$current")
   fi

@@ -21,6 +21,7 @@
 
 #include "command_line.h"
 #include "csv_column.h"
+#include "explain.h"
 #include "function_facts.h"
 #include "host_paths.h"
 #include "ini_encoding.h"
@@ -39,11 +40,13 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kUsageHint =
-    "usage: zqwfmt [OPTIONS] (--list | --version | ID INPUT... | ID - | --input FILE... ID); "
+    "usage: zqwfmt [OPTIONS] (--list | --version | --explain | ID INPUT... | ID - | --input "
+    "FILE... ID); "
     "zqwfmt --help for details";
 
 constexpr std::string_view kHelpText = R"(usage: zqwfmt [--library PATH] --list
        zqwfmt [--library PATH] --version
+       zqwfmt [--library PATH] --explain
        zqwfmt [--library PATH] ID INPUT...
        zqwfmt [--library PATH] [LOG OPTIONS] ID -
        zqwfmt [--library PATH] [LOG OPTIONS] --input FILE [--input FILE]... ID
@@ -52,13 +55,16 @@ constexpr std::string_view kHelpText = R"(usage: zqwfmt [--library PATH] --list
 Converts values through the ZQWFormattingAPI plug-in, loaded as a host loads it.
 
   -l, --list          print the function identifiers, one per line, in the library's order
-  -V, --version       print zqwfmt's version and the plug-in's (the version resource
-                      of the DLL on Windows; on Linux the version both were built as)
+  -V, --version       print zqwfmt's version and the one the plug-in's file carries
+                      (the DLL's version resource; the .so's version note)
   ID INPUT...         call the function ID on each INPUT in turn
   ID -                call the function ID on each line of standard input in turn
       --library PATH  load the plug-in from PATH; by default the ZQWFormattingAPI
                       library beside zqwfmt is loaded (installed: the one in
                       ../lib/ZQWFormattingAPI/)
+      --explain       tell which plug-in file was loaded, which INI file it reads,
+                      how Windows reads that file, and where each configured value
+                      comes from, with warnings that point at the fix
   -h, --help          print this help and exit
   --                  end of the options: every argument after it is an ID or
                       an INPUT, even one that begins with '-'
@@ -130,7 +136,8 @@ progress line (values, share read, rate) is shown on standard error and
 cleared at the end.
 
 Exit status:
-  0  every input was converted (also for --list, --version and --help)
+  0  every input was converted (also for --list, --version, --explain and
+     --help)
   1  at least one input was refused
   2  a usage error (an unknown function included), the library cannot be
      loaded, logs of different encodings, a column or function that refuses
@@ -1039,6 +1046,10 @@ int Run(const CommandLine& command, std::istream& in, std::ostream& out, Diagnos
       command.library.empty() ? DefaultLibraryPath() : command.library;
   const host::PluginLibrary plugin(path);
   if (command.action == Action::kVersion) return PrintVersions(plugin, path, out);
+  if (command.action == Action::kExplain) {
+    WriteExplanation(Explain(plugin, path), out);
+    return kAllConverted;
+  }
   const host::IdentifierList list = host::FetchIdentifierList(plugin.api());
   if (!list.handedOut) {
     diagnostics.Message("the library handed out no list of functions");

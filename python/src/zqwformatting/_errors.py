@@ -2,16 +2,22 @@
 
 from __future__ import annotations
 
-from typing import Final
+from typing import Any, Final
 
-# What each Status and ErrorCode pair of a call means, as the C header states it.
+# What each Status and ErrorCode pair of a call means, as the C header states
+# it (a test holds this table against the header's).
 MEANINGS: Final[dict[tuple[int, int], str]] = {
     (1, 67): "the identifier is not registered (matched exactly: case and blanks count)",
-    (2, -2): "the identifier, the input or the output pointer is null",
+    (2, -2): "the identifier, the input or `output` is null",
     (2, -3): "the input has a length the function does not accept",
     (2, -4): "a field of the input cannot be read (not hexadecimal, not a symbol, ...)",
     (2, -1): "the call failed inside the plug-in (memory ran out, or the INI file could not be read for now); try again",
 }
+
+
+#: The ErrorCodes that, with Status 2, refuse the value itself; errors="coerce"
+#: turns these, and only these, into missing values.
+REFUSAL_CODES: Final[tuple[int, ...]] = (-2, -3, -4)
 
 
 class FormattingError(Exception):
@@ -23,22 +29,45 @@ class FormattingError(Exception):
         status: the Status the plug-in returned.
         error_code: the ErrorCode the plug-in wrote.
         meaning: what the pair means, from the table of ``ZQWFormattingAPI.h``.
+        position: for a value of a column or of ``format_many``, its position
+            from 0; ``None`` for ``format``.
+        index: the value's label in its pandas Series, elsewhere its position.
     """
 
     def __init__(
-        self, function_id: str | bytes, value: str | bytes | None, status: int, error_code: int
+        self,
+        function_id: str | bytes,
+        value: str | bytes | None,
+        status: int,
+        error_code: int,
+        *,
+        position: int | None = None,
+        index: object = None,
     ) -> None:
         self.function_id = function_id
         self.value = value
         self.status = status
         self.error_code = error_code
+        self.position = position
+        self.index = position if index is None else index
         self.meaning = MEANINGS.get(
             (status, error_code), "a Status and ErrorCode this package does not know"
         )
         subject = f"{function_id!r}" if value is None else f"{function_id!r} of {value!r}"
+        where = "" if position is None else f" at index {self.index!r}"
         super().__init__(
-            f"{subject}: {self.meaning} (Status {status}, ErrorCode {error_code})"
+            f"{subject}{where}: {self.meaning} (Status {status}, ErrorCode {error_code})"
         )
+
+    def __reduce__(self) -> tuple[object, ...]:
+        # Whole across processes (multiprocessing, a Dask worker's error):
+        # the default would call the class with the message alone.
+        arguments = (self.function_id, self.value, self.status, self.error_code)
+        return (_rebuild, (type(self), arguments, {"position": self.position, "index": self.index}))
+
+
+def _rebuild(kind: type[FormattingError], arguments: tuple[Any, ...], keywords: dict[str, Any]) -> FormattingError:
+    return kind(*arguments, **keywords)
 
 
 class UnknownFunction(FormattingError, LookupError):
@@ -62,13 +91,20 @@ class PluginClosed(ValueError):
 
 
 def error_for(
-    function_id: str | bytes, value: str | bytes | None, status: int, error_code: int
+    function_id: str | bytes,
+    value: str | bytes | None,
+    status: int,
+    error_code: int,
+    *,
+    position: int | None = None,
+    index: object = None,
 ) -> FormattingError:
     """The exception that stands for a call's Status and ErrorCode."""
+    kind: type[FormattingError] = FormattingError
     if (status, error_code) == (1, 67):
-        return UnknownFunction(function_id, value, status, error_code)
-    if status == 2 and error_code in (-2, -3, -4):
-        return RefusedValue(function_id, value, status, error_code)
-    if (status, error_code) == (2, -1):
-        return CallFailed(function_id, value, status, error_code)
-    return FormattingError(function_id, value, status, error_code)
+        kind = UnknownFunction
+    elif status == 2 and error_code in REFUSAL_CODES:
+        kind = RefusedValue
+    elif (status, error_code) == (2, -1):
+        kind = CallFailed
+    return kind(function_id, value, status, error_code, position=position, index=index)

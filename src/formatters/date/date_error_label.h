@@ -7,11 +7,14 @@
 
 namespace zqw {
 
+inline std::string KeepLabelText(std::string text) {
+  return text;
+}
+
 // What every date function writes instead of a date when one of its fields
-// cannot be a day, a month or a year: "Date.ErrorLabel" of section
-// "CONFIGURATION". Defined with the module's other static objects, whose order of
-// construction it is part of.
-extern CachedConfigValue<std::string> DateErrorLabel;
+// cannot be a day, a month or a year.
+inline constinit CachedConfigValue<std::string> DateErrorLabel{"CONFIGURATION", "Date.ErrorLabel",
+                                                               kUndefinedLabel, KeepLabelText};
 
 // The label for this call: read from the INI file on the first date call (and
 // again while the configured value is empty and the file may have changed),
@@ -28,7 +31,7 @@ inline const std::string* LoadDateErrorLabel() {
 // that ran out of resources does.
 inline Status ShowDateErrorLabel(const std::string* errorLabel, OutputText& output,
                                  ErrorCode& error) {
-  if (errorLabel == nullptr) return Refuse(error, ErrorCode::kPending);
+  if (errorLabel == nullptr) return Refuse(error, ErrorCode::kInternal);
   output.assign(*errorLabel);
   return Succeed(error);
 }

@@ -18,10 +18,10 @@ enum class FixedFieldLayout {
 // The registered date functions: each loads the label first, whatever its
 // input, then formats.
 
-// The date that the input holds in `kLayout`, or the label when a field is
-// out of range. Refuses a wrong length (kBadLength) or an unreadable field
-// (kUnreadableField); the first failing field decides. Defined, for the four
-// layouts, beside the table of layouts.
+// The date that the input holds in `kLayout`, or the label in its place when
+// the day, the month or the year cannot be a date's. Refuses a wrong length
+// (kBadLength) or an unreadable field (kUnreadableField); the first failing
+// field decides. Defined, for the four layouts, beside the table of layouts.
 template <FixedFieldLayout kLayout>
 Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error);
 

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "formatters/kit/short_text.h"
+#include "date_error_label.h"
+#include "formatters/kit/exact_text.h"
 
 namespace zqw {
 
@@ -11,29 +12,40 @@ namespace {
 
 constexpr std::string_view kSeparator = " / ";
 
-// Writes "DD / MM / YYYY" into a ShortText, or into a TextLength to measure it.
-template <typename Text>
-constexpr void WriteDateText(Text& text, std::uint32_t day, std::uint32_t month,
-                             std::uint32_t year) {
-  text.AppendDecimal(day, 2);
-  text.Append(kSeparator);
-  text.AppendDecimal(month, 2);
-  text.Append(kSeparator);
-  text.AppendDecimal(year, 4);
-}
+// The length of a date whose numbers fit their widths, "DD / MM / YYYY".
+constexpr std::size_t kFittingDateLength = 2 + kSeparator.size() + 2 + kSeparator.size() + 4;
 
-constexpr std::size_t kDateTextRoom = 3 * kMostDecimalDigits + 2 * kSeparator.size();
-static_assert(LongestText([](auto& text) {
-                WriteDateText(text, kLargestNumber, kLargestNumber, kLargestNumber);
-              }) == kDateTextRoom);
+constexpr bool FitsItsWidths(std::uint32_t day, std::uint32_t month, std::uint32_t year) {
+  return day < 100 && month < 100 && year < 10000;
+}
 
 }  // namespace
 
 void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month,
                     std::uint32_t year) {
-  ShortText<kDateTextRoom> text;
-  WriteDateText(text, day, month, year);
-  text.AppendTo(output);
+  const auto write = [&](auto& text) {
+    text.AppendDecimal(day, 2);
+    text.Append(kSeparator);
+    text.AppendDecimal(month, 2);
+    text.Append(kSeparator);
+    text.AppendDecimal(year, 4);
+  };
+  // Every date that a decoder has checked fits: its length is then known
+  // without measuring, and so is each number's count of digits, which the
+  // compiler sees from the test.
+  if (FitsItsWidths(day, month, year)) [[likely]] {
+    TextWriter text(output.ClaimForWrite(kFittingDateLength));
+    write(text);
+    return;
+  }
+  WriteExactText(output, write);
+}
+
+Status RefuseDateLength(ErrorCode& error) {
+  // Written first, so that nothing is kept across the load's call.
+  error = ErrorCode::kBadLength;
+  LoadDateErrorLabel();
+  return Status::kFailure;
 }
 
 }  // namespace zqw

@@ -32,11 +32,14 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
   return chrono::year_month_day{newYear + chrono::days{static_cast<chrono::days::rep>(daysLater)}};
 }
 
-// Writes the date that `input` holds, or `errorLabel` when the day number is
-// 0 or more than 366 (see ShowDateErrorLabel for a null one).
-Status FormatDayOfYearDate(const std::string* errorLabel, std::string_view input,
-                           OutputText& output, ErrorCode& error) {
-  if (input.size() != kInputLength) return Refuse(error, ErrorCode::kBadLength);
+// Writes the date that `fixedLengthInput`, of kInputLength characters, holds,
+// or the label when the day number is 0 or more than 366. Out of line, so
+// that a handler that refuses the length sets up no frame for it.
+[[gnu::noinline, gnu::flatten]] Status FormatDayOfYearDate(const char* fixedLengthInput,
+                                                           OutputText& output, ErrorCode& error) {
+  const std::string* errorLabel = LoadDateErrorLabel();
+  // Of a length that the code knows, so that every field's slice is too.
+  const std::string_view input(fixedLengthInput, kInputLength);
 
   // The year digit, then the hundreds, tens and units of the day number.
   std::array<std::uint32_t, 4> digits{};
@@ -59,10 +62,10 @@ Status FormatDayOfYearDate(const std::string* errorLabel, std::string_view input
 
 }  // namespace
 
-[[gnu::flatten]] Status HandleDayOfYearDate(const char* input, OutputText& output,
-                                            ErrorCode& error) {
-  const std::string* errorLabel = LoadDateErrorLabel();
-  return FormatDayOfYearDate(errorLabel, MeasureInput<kInputLength>(input), output, error);
+// As the fixed-field dates: the label is loaded either way.
+Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCode& error) {
+  if (!HasLength<kInputLength>(input)) return RefuseDateLength(error);
+  return FormatDayOfYearDate(input, output, error);
 }
 
 }  // namespace zqw

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "date_formatters.h"
 #include "date_text.h"
@@ -60,41 +61,60 @@ constexpr std::array kLayouts{
 static_assert(kLayouts.size() == static_cast<std::size_t>(FixedFieldLayout::kAaaammjjBcd) + 1,
               "one description per layout");
 
-// Writes the date that `input`, of the layout's length, holds in `layout`, or
-// `errorLabel` when a field is out of range (see ShowDateErrorLabel for a
-// null one). Out of line, so that a handler that refuses the length has a
-// frame of its own size.
-[[gnu::noinline]] Status FormatFixedFieldDate(FixedFieldLayout layout,
-                                              const std::string* errorLabel, std::string_view input,
-                                              OutputText& output, ErrorCode& error) {
-  const LayoutDescription& description = kLayouts[static_cast<std::size_t>(layout)];
-
-  // Fields are taken in input order and a later one is never read once an
-  // earlier one failed: the first failing field decides the outcome.
-  std::array<std::uint32_t, kDatePartCount> values{};
-  for (const DateField& field : description.fields) {
-    const auto value = ReadNumericField(input, field.first, field.length, description.base);
-    if (!value) return Refuse(error, ErrorCode::kUnreadableField);
-    if (!field.InRange(*value)) return ShowDateErrorLabel(errorLabel, output, error);
-    values[field.part] = *value;
-  }
-
-  FormatDateText(output, values[kDay], values[kMonth], description.yearOffset + values[kYear]);
-  return Succeed(error);
-}
-
 constexpr std::size_t InputLength(FixedFieldLayout layout) {
   return kLayouts[static_cast<std::size_t>(layout)].inputLength;
 }
 
+enum class FieldRead { kInRange, kUnreadable, kOutOfRange };
+
+// Reads field `kIndex` of `kLayout` from `input` into its place in `values`
+// when it is readable and in range. A function per field, so that the
+// field's place, length, base and limits are constants of its code.
+template <FixedFieldLayout kLayout, std::size_t kIndex>
+FieldRead ReadDateField(std::string_view input, std::array<std::uint32_t, kDatePartCount>& values) {
+  constexpr LayoutDescription kDescription = kLayouts[static_cast<std::size_t>(kLayout)];
+  constexpr DateField kField = kDescription.fields[kIndex];
+  const auto value = ReadNumericField(input, kField.first, kField.length, kDescription.base);
+  if (!value) return FieldRead::kUnreadable;
+  if (!kField.InRange(*value)) return FieldRead::kOutOfRange;
+  values[kField.part] = *value;
+  return FieldRead::kInRange;
+}
+
+// Writes the date that `fixedLengthInput`, of the layout's length, holds in
+// `kLayout`, or the label when a field is out of range. Out of line, so that
+// a handler that refuses the length sets up no frame for it.
+template <FixedFieldLayout kLayout>
+[[gnu::noinline, gnu::flatten]] Status FormatFixedFieldDate(const char* fixedLengthInput,
+                                                            OutputText& output, ErrorCode& error) {
+  const std::string* errorLabel = LoadDateErrorLabel();
+  // Of a length that the code knows, so that every field's slice is too.
+  const std::string_view input(fixedLengthInput, InputLength(kLayout));
+  // Fields are taken in input order and a later one is never read once an
+  // earlier one failed (the && stops there): the first failing field decides
+  // the outcome.
+  std::array<std::uint32_t, kDatePartCount> values{};
+  FieldRead read = FieldRead::kInRange;
+  const auto readInOrder = [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
+    return (((read = ReadDateField<kLayout, kIndex>(input, values)) == FieldRead::kInRange) && ...);
+  };
+  if (!readInOrder(std::make_index_sequence<kDatePartCount>())) {
+    if (read == FieldRead::kUnreadable) return Refuse(error, ErrorCode::kUnreadableField);
+    return ShowDateErrorLabel(errorLabel, output, error);
+  }
+  constexpr std::uint32_t kYearOffset = kLayouts[static_cast<std::size_t>(kLayout)].yearOffset;
+  FormatDateText(output, values[kDay], values[kMonth], kYearOffset + values[kYear]);
+  return Succeed(error);
+}
+
 }  // namespace
 
+// Either way the call loads the label before it ends. The length is measured
+// first, which changes no outcome, so that the handler is two tail calls.
 template <FixedFieldLayout kLayout>
 Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error) {
-  const std::string* errorLabel = LoadDateErrorLabel();
-  const std::string_view text = MeasureInput<InputLength(kLayout)>(input);
-  if (text.size() != InputLength(kLayout)) return Refuse(error, ErrorCode::kBadLength);
-  return FormatFixedFieldDate(kLayout, errorLabel, text, output, error);
+  if (!HasLength<InputLength(kLayout)>(input)) return RefuseDateLength(error);
+  return FormatFixedFieldDate<kLayout>(input, output, error);
 }
 
 template Status HandleFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>(const char*, OutputText&,

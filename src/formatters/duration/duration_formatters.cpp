@@ -35,10 +35,15 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
   return seconds % kSecondsPerMinute;
 }
 
-// The decoders read an input of their function's length.
+// The decoders read an input of their function's length, `fixedLengthInput`
+// (of a length that the code knows, so that every field's slice is too),
+// after loading their templates. Out of line, so that a handler that refuses
+// the length sets up no frame for them.
 
-Status FormatElapsedTime(std::string_view input, OutputText& output, ErrorCode& error,
-                         const ElapsedTimeTemplate* elapsedTimeTemplate) {
+[[gnu::noinline]] Status FormatElapsedTime(const char* fixedLengthInput, OutputText& output,
+                                           ErrorCode& error) {
+  const ElapsedTimeTemplate* elapsedTimeTemplate = LoadDurationLabels<ElapsedTimeTemplate>();
+  const std::string_view input(fixedLengthInput, kElapsedTimeLength);
   // Three independent big-endian counters, read one field after the other;
   // the first refused field ends the call.
   const auto years = ReadNumericField(input, 0, 2, NumericBase::kHexadecimal);
@@ -57,9 +62,11 @@ Status FormatElapsedTime(std::string_view input, OutputText& output, ErrorCode& 
 
 // The two short durations read their whole input as one count of seconds.
 
-Status FormatDayTime(std::string_view input, OutputText& output, ErrorCode& error,
-                     const DayTimeTemplate* dayTimeTemplate) {
-  const auto seconds = ReadNumericText(input, NumericBase::kHexadecimal);
+[[gnu::noinline]] Status FormatDayTime(const char* fixedLengthInput, OutputText& output,
+                                       ErrorCode& error) {
+  const DayTimeTemplate* dayTimeTemplate = LoadDurationLabels<DayTimeTemplate>();
+  const auto seconds =
+      ReadNumericText({fixedLengthInput, kDayTimeLength}, NumericBase::kHexadecimal);
   if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
   return ShowDurationTemplate(
       dayTimeTemplate, output,
@@ -69,40 +76,47 @@ Status FormatDayTime(std::string_view input, OutputText& output, ErrorCode& erro
 }
 
 // The minutes are not reduced to an hour: 65535 seconds are 1092:15.
-Status FormatMinSec(std::string_view input, OutputText& output, ErrorCode& error,
-                    const MinSecTemplate* minSecTemplate) {
-  const auto seconds = ReadNumericText(input, NumericBase::kHexadecimal);
+[[gnu::noinline]] Status FormatMinSec(const char* fixedLengthInput, OutputText& output,
+                                      ErrorCode& error) {
+  const MinSecTemplate* minSecTemplate = LoadDurationLabels<MinSecTemplate>();
+  const auto seconds =
+      ReadNumericText({fixedLengthInput, kMinSecLength}, NumericBase::kHexadecimal);
   if (!seconds) return Refuse(error, ErrorCode::kUnreadableField);
   return ShowDurationTemplate(
       minSecTemplate, output,
       {Clock(*seconds / kSecondsPerMinute), Clock(SecondsOfMinute(*seconds))}, error);
 }
 
+// Ends a call whose input has the wrong length, once the templates are
+// loaded.
+template <typename Template>
+[[gnu::noinline]] Status RefuseDurationLength(ErrorCode& error) {
+  // Written first, so that nothing is kept across the load's call.
+  error = ErrorCode::kBadLength;
+  LoadDurationLabels<Template>();
+  return Status::kFailure;
+}
+
 }  // namespace
 
-// Each function reads its templates first and checks its input afterwards,
-// so that even a refused call fills them; the length is tested looking at
-// most one character past it.
+// Each function loads its templates whatever its input, so that even a
+// refused call fills them. The length is measured first, which changes no
+// outcome, so that each handler ends in a tail call either way.
 
 Status HandleElapsedTime(const char* input, OutputText& output, ErrorCode& error) {
-  const ElapsedTimeTemplate* durationTemplate = LoadDurationLabels<ElapsedTimeTemplate>();
-  const std::string_view text = MeasureInput<kElapsedTimeLength>(input);
-  if (text.size() != kElapsedTimeLength) return Refuse(error, ErrorCode::kBadLength);
-  return FormatElapsedTime(text, output, error, durationTemplate);
+  if (!HasLength<kElapsedTimeLength>(input))
+    return RefuseDurationLength<ElapsedTimeTemplate>(error);
+  return FormatElapsedTime(input, output, error);
 }
 
 Status HandleDayTime(const char* input, OutputText& output, ErrorCode& error) {
-  const DayTimeTemplate* durationTemplate = LoadDurationLabels<DayTimeTemplate>();
-  const std::string_view text = MeasureInput<kDayTimeLength>(input);
-  if (text.size() != kDayTimeLength) return Refuse(error, ErrorCode::kBadLength);
-  return FormatDayTime(text, output, error, durationTemplate);
+  if (!HasLength<kDayTimeLength>(input)) return RefuseDurationLength<DayTimeTemplate>(error);
+  return FormatDayTime(input, output, error);
 }
 
 Status HandleMinSec(const char* input, OutputText& output, ErrorCode& error) {
-  const MinSecTemplate* durationTemplate = LoadDurationLabels<MinSecTemplate>();
-  const std::string_view text = MeasureInput<kMinSecLength>(input);
-  if (text.size() != kMinSecLength) return Refuse(error, ErrorCode::kBadLength);
-  return FormatMinSec(text, output, error, durationTemplate);
+  if (!HasLength<kMinSecLength>(input)) return RefuseDurationLength<MinSecTemplate>(error);
+  return FormatMinSec(input, output, error);
 }
 
 }  // namespace zqw

@@ -49,36 +49,28 @@ PreparedTemplate<std::tuple_size_v<std::remove_cvref_t<decltype(kPlaceholders)>>
   return {std::move(text), kPlaceholders};
 }
 
-// The templates of "API_TEMPS_ECOULE_7OCTETS", "API_TEMPS_JJHHMMSS_4OCTETS"
-// and "API_MIN_SEC_2OCTETS", read from the INI file by the first duration call
-// and kept until unload (defined in api/module_objects.cpp).
-extern CachedConfigValue<ElapsedTimeTemplate> ElapsedTimeLabel;
-extern CachedConfigValue<DayTimeTemplate> DayTimeLabel;
-extern CachedConfigValue<MinSecTemplate> MinSecLabel;
-
-// Fills the three templates together (see LoadDurationLabels) and gives the
-// one of type `Template`: null if it could not be read for a reason that may
-// pass (see ShowDurationTemplate). Out of line and apart: only while a
-// template is not kept.
-template <typename Template>
-[[gnu::noinline, gnu::cold]] const Template* FillDurationLabels() {
-  return std::get<const Template*>(FillTogether(ElapsedTimeLabel, DayTimeLabel, MinSecLabel));
-}
+// The templates of the three duration functions, each in the section named
+// after its function, read by the first duration call and kept until unload.
+inline constinit CachedConfigValue<ElapsedTimeTemplate> ElapsedTimeLabel{
+    "API_TEMPS_ECOULE_7OCTETS", kTemplateKey, kUndefinedLabel,
+    PrepareTemplate<kElapsedTimePlaceholders>};
+inline constinit CachedConfigValue<DayTimeTemplate> DayTimeLabel{
+    "API_TEMPS_JJHHMMSS_4OCTETS", kTemplateKey, kUndefinedLabel,
+    PrepareTemplate<kDayTimePlaceholders>};
+inline constinit CachedConfigValue<MinSecTemplate> MinSecLabel{
+    "API_MIN_SEC_2OCTETS", kTemplateKey, kUndefinedLabel, PrepareTemplate<kMinSecPlaceholders>};
 
 // Loads all three templates, whichever duration function is called and
-// whatever its input, so that the first duration call reads the INI file for
-// all of them, together; a template configured empty is read again at a
-// later call if the file may have changed. Gives the template of the calling
-// function, of type `Template`, as FillDurationLabels does. Inline: once the
-// templates are kept, loading them is three loads and tests.
+// whatever its input, so that the first duration call decides the file
+// contents the module keeps for all of them; a template configured empty is
+// read again at a later call if the file may have changed. Gives the template
+// of the calling function, of type `Template`: null if it could not be read
+// for a reason that may pass (see ShowDurationTemplate). Once the templates
+// are kept, three loads and tests.
 template <typename Template>
 const Template* LoadDurationLabels() {
-  // A test and branch each, which the first call alone takes.
-  const std::tuple kept{ElapsedTimeLabel.Kept(), DayTimeLabel.Kept(), MinSecLabel.Kept()};
-  if (__builtin_expect(std::get<0>(kept) == nullptr, 0)) return FillDurationLabels<Template>();
-  if (__builtin_expect(std::get<1>(kept) == nullptr, 0)) return FillDurationLabels<Template>();
-  if (__builtin_expect(std::get<2>(kept) == nullptr, 0)) return FillDurationLabels<Template>();
-  return std::get<const Template*>(kept);
+  const std::tuple templates{ElapsedTimeLabel.Load(), DayTimeLabel.Load(), MinSecLabel.Load()};
+  return std::get<const Template*>(templates);
 }
 
 // Ends a duration call whose numbers are read: the output is
@@ -88,7 +80,7 @@ const Template* LoadDurationLabels() {
 template <std::size_t N>
 Status ShowDurationTemplate(const PreparedTemplate<N>* durationTemplate, OutputText& output,
                             const typename PreparedTemplate<N>::Values& values, ErrorCode& error) {
-  if (durationTemplate == nullptr) return Refuse(error, ErrorCode::kPending);
+  if (durationTemplate == nullptr) return Refuse(error, ErrorCode::kInternal);
   durationTemplate->Render(output, values);
   return Succeed(error);
 }

@@ -4,12 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "formatters/kit/digit_values.h"
+#include "formatters/kit/exact_text.h"
 #include "formatters/kit/numeric_field.h"
-#include "formatters/kit/short_text.h"
 
 namespace zqw {
 namespace {
@@ -63,25 +64,23 @@ static_assert(
     "SymbolRow disagrees with kInjectorSymbols");
 
 // Reads the `count` bytes of `input` (which holds exactly their digits) in
-// order, stopping at the first byte refused.
+// order into `bytes`, stopping at the first byte refused (false).
 template <std::size_t count>
-std::optional<std::array<std::uint32_t, count>> ReadHexBytes(std::string_view input) {
-  std::array<std::uint32_t, count> bytes{};
+bool ReadHexBytes(std::string_view input, std::array<std::uint32_t, count>& bytes) {
   for (std::size_t i = 0; i < count; ++i) {
     const auto value =
         ReadNumericField(input, i * kCharsPerByte, kCharsPerByte, NumericBase::kHexadecimal);
-    if (!value) return std::nullopt;
+    if (!value) return false;
     bytes[i] = *value;
   }
-  return bytes;
+  return true;
 }
 
-// The two texts put together in a ShortText, written into it or, to measure
-// them, into a TextLength.
+// The two texts, written by WriteExactText.
 
 // Read in hexadecimal, written in decimal: FF64 gives 255.100.
 template <typename Text>
-constexpr void WriteHexPair(Text& text, const std::array<std::uint32_t, kHexPairBytes>& bytes) {
+void WriteHexPair(Text& text, const std::array<std::uint32_t, kHexPairBytes>& bytes) {
   text.AppendDecimal(bytes[0], kHexPairMinDigits);
   text.Append('.');
   text.AppendDecimal(bytes[1], kHexPairMinDigits);
@@ -90,22 +89,12 @@ constexpr void WriteHexPair(Text& text, const std::array<std::uint32_t, kHexPair
 // Only leading zero bytes are left out, and the last byte is written even
 // when it is 0, so the all-zero code reads "CD 0".
 template <typename Text>
-constexpr void WriteCdCode(Text& text, const std::array<std::uint32_t, kCdCodeBytes>& bytes) {
+void WriteCdCode(Text& text, const std::array<std::uint32_t, kCdCodeBytes>& bytes) {
   const auto firstWritten =
       std::find_if(bytes.begin(), bytes.end() - 1, [](std::uint32_t byte) { return byte != 0; });
   text.Append(kCdCodePrefix);
   std::for_each(firstWritten, bytes.end(), [&](std::uint32_t byte) { text.AppendDecimal(byte); });
 }
-
-constexpr std::size_t kHexPairRoom = 2 * kMostDecimalDigits + 1;
-static_assert(LongestText([](auto& text) {
-                WriteHexPair(text, {kLargestNumber, kLargestNumber});
-              }) == kHexPairRoom);
-
-constexpr std::size_t kCdCodeRoom = kCdCodePrefix.size() + kCdCodeBytes * kMostDecimalDigits;
-static_assert(LongestText([](auto& text) {
-                WriteCdCode(text, {kLargestNumber, kLargestNumber, kLargestNumber, kLargestNumber});
-              }) == kCdCodeRoom);
 
 // Each call makes its own helper, so making one must cost nothing and throw
 // nothing.
@@ -114,26 +103,56 @@ static_assert(std::is_nothrow_default_constructible_v<C_ZQWFormattingHexa> &&
 
 }  // namespace
 
+namespace {
+
+// Reads the bytes that `digits`, of exactly their digits, give and writes
+// their text with `write(text, bytes)`. Out of line, so that a call refused
+// for its length sets up no frame for it; the length a constant of its code.
+template <std::size_t kBytes, typename Write>
+[[gnu::noinline]] Status FormatHexBytes(const char* digits, OutputText& output, ErrorCode& error,
+                                        Write write) {
+  std::array<std::uint32_t, kBytes> bytes;
+  if (!ReadHexBytes({digits, kBytes * kCharsPerByte}, bytes)) {
+    return Refuse(error, ErrorCode::kUnreadableField);
+  }
+  WriteExactText(output, [&](auto& text) { write(text, bytes); });
+  return Succeed(error);
+}
+
+// One symbol per pair of `input`, an even number of characters, behind what
+// the output already holds. Out of line for the reason above.
+[[gnu::noinline]] Status FormatInjectorSymbols(
+    std::span<const char, kInjectorSymbols.size()> symbols, std::string_view input,
+    OutputText& output, ErrorCode& error) {
+  // The room for every symbol is made at once, so a code of any length is
+  // one allocation.
+  const std::size_t start = output.size();
+  const std::size_t count = input.size() / kCharsPerByte;
+  output.resize(start + count);
+  char* const written = output.data() + start;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t row = SymbolRow(input[kCharsPerByte * n], input[kCharsPerByte * n + 1]);
+    if (row >= symbols.size()) return Refuse(error, ErrorCode::kUnreadableField);
+    written[n] = symbols[row];
+  }
+  return Succeed(error);
+}
+
+}  // namespace
+
 Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& output,
                                           ErrorCode& error) const {
   if (input.size() != kHexPairInputLength) return Refuse(error, ErrorCode::kBadLength);
-  const auto bytes = ReadHexBytes<kHexPairBytes>(input);
-  if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
-  ShortText<kHexPairRoom> text;
-  WriteHexPair(text, *bytes);
-  text.AppendTo(output);
-  return Succeed(error);
+  return FormatHexBytes<kHexPairBytes>(
+      input.data(), output, error,
+      [](auto& text, const auto& bytes) { WriteHexPair(text, bytes); });
 }
 
 Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& output,
                                          ErrorCode& error) const {
   if (input.size() != kCdCodeInputLength) return Refuse(error, ErrorCode::kBadLength);
-  const auto bytes = ReadHexBytes<kCdCodeBytes>(input);
-  if (!bytes) return Refuse(error, ErrorCode::kUnreadableField);
-  ShortText<kCdCodeRoom> text;
-  WriteCdCode(text, *bytes);
-  text.AppendTo(output);
-  return Succeed(error);
+  return FormatHexBytes<kCdCodeBytes>(
+      input.data(), output, error, [](auto& text, const auto& bytes) { WriteCdCode(text, bytes); });
 }
 
 Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputText& output,
@@ -141,19 +160,7 @@ Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputTex
   if (input.empty() || input.size() % kCharsPerByte != 0) {
     return Refuse(error, ErrorCode::kBadLength);
   }
-  // One symbol per pair, behind what the output already holds. The room for
-  // all of them is made at once, so a code of any length is one allocation.
-  const std::size_t start = output.size();
-  const std::size_t count = input.size() / kCharsPerByte;
-  output.resize(start + count);
-  char* const written = output.data() + start;
-  const auto symbols = symbols_;
-  for (std::size_t n = 0; n < count; ++n) {
-    const std::size_t row = SymbolRow(input[kCharsPerByte * n], input[kCharsPerByte * n + 1]);
-    if (row >= symbols.size()) return Refuse(error, ErrorCode::kUnreadableField);
-    written[n] = symbols[row];
-  }
-  return Succeed(error);
+  return FormatInjectorSymbols(symbols_, input, output, error);
 }
 
 namespace {
@@ -163,7 +170,8 @@ using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputTe
 
 // A registered function: `operation` run on a helper object of the call's
 // own, on the input measured for a longest input of `kLongest`. Here, beside
-// the operations, so that each handler is its operation inlined.
+// the operations, so that each handler is its operation inlined up to the
+// part that runs out of line.
 template <HexaOperation operation, std::size_t kLongest>
 Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCode& error) {
   const C_ZQWFormattingHexa hexa;

@@ -54,14 +54,11 @@ constexpr std::size_t DecimalWidth(std::uint32_t value, std::size_t minWidth) {
   return value < decimal_detail::kPowersOfTen[minWidth] ? minWidth : DecimalLength(value);
 }
 
-// Appends `value` in decimal at `end`, with leading zeros that make it at
+// Writes `value` in decimal at `end`, with leading zeros that make it at
 // least `minWidth` characters wide (a width of at most kMostDecimalDigits; a
-// longer number is written whole), and returns the new end. `end` has
-// kMostDecimalDigits characters of room.
-//
-// The number goes into a character buffer rather than into an output text: a
-// text put together in a buffer and appended in one piece costs far less than
-// an output text grown by every piece and number.
+// longer number is written whole), and returns the new end: exactly
+// DecimalWidth(value, minWidth) characters, by which a caller measures its
+// room beforehand.
 inline char* AppendDecimal(char* end, std::uint32_t value, std::size_t minWidth = 1) {
   const std::size_t width = DecimalWidth(value, minWidth);
   // Two digits at a time from the units backwards (the compiler turns % 100

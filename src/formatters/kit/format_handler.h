@@ -20,7 +20,7 @@ enum class Status : std::int32_t {
 // The detail of a formatting call, as FunctionCall writes it for the host.
 enum class ErrorCode : std::int32_t {
   kNone = ZQW_ERROR_NONE,
-  kPending = ZQW_ERROR_INTERNAL,  // written before dispatch; stays if the call fails inside
+  kInternal = ZQW_ERROR_INTERNAL,
   kNullArgument = ZQW_ERROR_NULL_ARGUMENT,
   kBadLength = ZQW_ERROR_BAD_LENGTH,
   kUnreadableField = ZQW_ERROR_UNREADABLE_FIELD,
@@ -29,11 +29,13 @@ enum class ErrorCode : std::int32_t {
 
 // The contract of every formatting function: `input` is the host's
 // NUL-terminated text, which the handler measures with MeasureInput; `output`
-// is empty on entry and `error` holds ErrorCode::kPending. The handler returns kOk with `error` set
-// to kNone and the result in `output`, or kFailure with `error` set to
-// kBadLength or kUnreadableField (what it left in `output` is then discarded).
-// It writes `error` last, so that an exception thrown before leaves kPending.
-// Handlers catch nothing.
+// is empty on entry and `error` holds ErrorCode::kInternal. The handler
+// returns kOk with `error` set to kNone and the result in `output`, or
+// kFailure with `error` set to kBadLength or kUnreadableField for its input,
+// or to kInternal when something it needs cannot be had now (a configuration
+// value whose file failed to read); what it left in `output` is then
+// discarded. Handlers catch nothing: a call that throws fails with kInternal,
+// whatever its handler had written in `error`.
 using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCode& error);
 
 // The longest input of a function that takes a text of any length.
@@ -53,6 +55,13 @@ std::string_view MeasureInput(const char* input) {
     while (length <= kLongest && input[length] != '\0') ++length;
     return {input, length};
   }
+}
+
+// Whether the NUL-terminated `input` has exactly kLength characters, looking
+// at most one character past them.
+template <std::size_t kLength>
+bool HasLength(const char* input) {
+  return MeasureInput<kLength>(input).size() == kLength;
 }
 
 // Ends a refused call: the one way a handler fails.

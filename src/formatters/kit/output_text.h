@@ -73,10 +73,11 @@ class OutputText {
     size_ = size;
   }
 
-  // The text becomes `size` characters, not initialised, for the caller to
-  // write at data(): what it held is not kept, so a new block is taken
-  // without a copy.
-  void Overwrite(std::size_t size) {
+  // Makes the text `size` characters long and returns where they start, for
+  // the caller to write every one of them: what the text held is dropped, so
+  // a block too small is replaced without a copy, and the characters are not
+  // initialised, since the caller writes them at once.
+  char* ClaimForWrite(std::size_t size) {
     if (data_ == nullptr) [[likely]] {
       // Most texts: the first block, of exactly `size`, and nothing to release.
       data_ = AllocateTextBlock(size + 1);
@@ -85,6 +86,7 @@ class OutputText {
       MoveToGrownBlock(size);
     }
     size_ = size;
+    return data_;
   }
 
   void push_back(char c) { append({&c, 1}); }

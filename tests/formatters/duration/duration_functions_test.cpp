@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/run_together.h"
@@ -191,15 +192,23 @@ TEST(DurationTemplates, WithoutIniFileEveryTemplateIsUndefinedLabel) {
                       });
 }
 
+// Whichever duration function comes first with an input of the wrong
+// length, it loads all three templates: a later change of the file is not
+// seen.
 TEST(DurationTemplates, FirstDurationCallLoadsAllThreeEvenWhenRefused) {
-  const StagedPlugin plugin(IniFile(kClockTemplates));
-  EXPECT_EQ(plugin.Call(kMinSec, "03C"), Refused(ZQW_ERROR_BAD_LENGTH));
-  RewriteIni(plugin, {"changed", "changed", "changed"});
-  ExpectCases(plugin, {
-                          {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
-                          {kDayTime, "0001E240", Ok("1 d 10:17:36")},
-                          {kMinSec, "003C", Ok("01:00")},
-                      });
+  const std::pair<std::string_view, std::string_view> kShortInputs[] = {
+      {kElapsedTime, "01000A0001E24"}, {kDayTime, "0001E24"}, {kMinSec, "03C"}};
+  for (const auto& [firstId, shortInput] : kShortInputs) {
+    SCOPED_TRACE(std::string(firstId));
+    const StagedPlugin plugin(IniFile(kClockTemplates));
+    EXPECT_EQ(plugin.Call(firstId, shortInput), Refused(ZQW_ERROR_BAD_LENGTH));
+    RewriteIni(plugin, {"changed", "changed", "changed"});
+    ExpectCases(plugin, {
+                            {kElapsedTime, "01000A0001E240", Ok("1 y 10 d 34:17:36")},
+                            {kDayTime, "0001E240", Ok("1 d 10:17:36")},
+                            {kMinSec, "003C", Ok("01:00")},
+                        });
+  }
 }
 
 TEST(DurationTemplates, EmptyTemplateGivesEmptyTextAndIsReadAgainAtEachCall) {
@@ -220,6 +229,33 @@ TEST(DurationTemplates, EmptyTemplateGivesEmptyTextAndIsReadAgainAtEachCall) {
                           {kDayTime, "0001E240", Ok("1 d")},
                           {kMinSec, "003C", Ok("00 s")},
                       });
+}
+
+// One template configured empty, the others not: every call of each
+// function, the second as the first, gives its own template.
+TEST(DurationTemplates, OneEmptyTemplateLeavesTheOthersKeptForEveryCall) {
+  const std::array<Templates, 3> oneEmpty{{
+      {"", kClockTemplates.dayTime, kClockTemplates.minSec},
+      {kClockTemplates.elapsedTime, "", kClockTemplates.minSec},
+      {kClockTemplates.elapsedTime, kClockTemplates.dayTime, ""},
+  }};
+  for (const Templates& templates : oneEmpty) {
+    const StagedPlugin plugin(IniFile(templates));
+    const auto shown = [](std::string_view label, std::string_view filled) {
+      return Ok(std::string(label.empty() ? "" : filled));
+    };
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("call " + std::to_string(round + 1) + " with [" +
+                   std::string(templates.elapsedTime) + "] [" + std::string(templates.dayTime) +
+                   "] [" + std::string(templates.minSec) + "]");
+      ExpectCases(plugin, {
+                              {kElapsedTime, "01000A0001E240",
+                               shown(templates.elapsedTime, "1 y 10 d 34:17:36")},
+                              {kDayTime, "0001E240", shown(templates.dayTime, "1 d 10:17:36")},
+                              {kMinSec, "003C", shown(templates.minSec, "01:00")},
+                          });
+    }
+  }
 }
 
 // The first fill of the templates is made safely by whichever threads make

@@ -39,7 +39,7 @@ TEST(FormattingHexa, InjectorCodeOfEveryPairFollowsTheAlphabet) {
     for (int low = 0; low < 256; ++low) {
       const std::string pair{static_cast<char>(high), static_cast<char>(low)};
       OutputText output;
-      ErrorCode error = ErrorCode::kPending;
+      ErrorCode error = ErrorCode::kInternal;
       const Status status = hexa.FormatInjectorCode(pair, output, error);
       const auto key = alphabet.find(pair);
       if (key == alphabet.end()) {
@@ -64,7 +64,7 @@ struct InjectorRun {
 InjectorRun FormatInjectorCode(std::string_view before, std::string_view input) {
   OutputText output;
   output.append(before);
-  ErrorCode error = ErrorCode::kPending;
+  ErrorCode error = ErrorCode::kInternal;
   const Status status = C_ZQWFormattingHexa().FormatInjectorCode(input, output, error);
   return {status, error, std::string(output)};
 }
@@ -103,7 +103,7 @@ TEST(FormattingHexa, TheInjectorCodesPartialOutputIsReleased) {
   host::AllocationProbe probe;
   {
     OutputText output;
-    ErrorCode error = ErrorCode::kPending;
+    ErrorCode error = ErrorCode::kInternal;
     EXPECT_EQ(C_ZQWFormattingHexa().FormatInjectorCode(input, output, error), Status::kFailure);
     EXPECT_EQ(error, ErrorCode::kUnreadableField);
     EXPECT_EQ(probe.allocations(), 1u) << "the room for all the symbols is made at once";

@@ -37,7 +37,7 @@ std::string Pattern(std::size_t length, std::size_t seed = 0) {
 // std::string model alike. For resize and overwrite, the characters they
 // leave unwritten are then written, as every caller does.
 struct Step {
-  enum Kind { kPushBack, kAppend, kAssign, kReserve, kResize, kOverwrite } kind;
+  enum Kind { kPushBack, kAppend, kAssign, kReserve, kResize, kClaimForWrite } kind;
   std::size_t length;  // of the text appended or assigned; the size or capacity asked for
 
   void ApplyTo(OutputText& text, std::string& model, std::size_t seed) const {
@@ -58,9 +58,8 @@ struct Step {
       case kReserve:
         text.reserve(length);
         break;
-      case kOverwrite:
-        text.Overwrite(length);
-        piece.copy(text.data(), piece.size());
+      case kClaimForWrite:
+        piece.copy(text.ClaimForWrite(length), piece.size());
         model = piece;
         break;
       case kResize: {
@@ -110,10 +109,10 @@ const Sequence kSequences[] = {
      {{Step::kAppend, kFirst + 20}, {Step::kReserve, 3}, {Step::kPushBack, 1}}},
     {"ResizeGrowsToAMillionKeepingThePrefixThenShrinks",
      {{Step::kAppend, 2}, {Step::kResize, 1'000'000}, {Step::kResize, 3}, {Step::kAppend, 4}}},
-    {"OverwriteLongerThenShorterThenAppend",
+    {"ClaimLongerThenShorterThenAppend",
      {{Step::kAppend, 10},
-      {Step::kOverwrite, kFirst + 5},
-      {Step::kOverwrite, 3},
+      {Step::kClaimForWrite, kFirst + 5},
+      {Step::kClaimForWrite, 3},
       {Step::kAppend, 2 * kFirst}}},
     {"ResizeUpAndBackAsATemplateDoes",
      {{Step::kResize, kFirst - 10}, {Step::kResize, kFirst + 40}, {Step::kResize, 20}}},

@@ -1,10 +1,34 @@
-/* A host in C: loads the plug-in from the current folder, formats two dates
-   (the first with a month out of range, which shows the INI file's label) and
-   prints them, one a line. Exits with 1 if the plug-in or a call fails. */
+/* A host in C: formats two dates (the first with a month out of range, which
+   shows the INI file's label) and prints them, one a line. Built two ways: by
+   default it loads the plug-in from the current folder at run time; with
+   ZQW_LINKED_HOST defined it is linked against the plug-in (on Windows, its
+   import library) and calls the header's functions. Exits with 1 if the
+   plug-in or a call fails. */
 #include <stdio.h>
 
 #include "ZQWFormattingAPI.h"
 
+static int PrintDates(ZQWFunctionCallFn functionCall, ZQWFreeDataFn freeData) {
+  static const char* const kInputs[] = {"051312", "050312"};
+  if (functionCall == NULL || freeData == NULL) return 1;
+  for (size_t i = 0; i < sizeof kInputs / sizeof kInputs[0]; ++i) {
+    char* text = NULL;
+    int32_t error = 0;
+    if (functionCall("API_DATE_from_JJMMAA_BCD", kInputs[i], &text, &error) != ZQW_STATUS_OK) {
+      fprintf(stderr, "%s refused, ErrorCode %d\n", kInputs[i], (int)error);
+      return 1;
+    }
+    printf("%s\n", text);
+    freeData(&text);
+  }
+  return 0;
+}
+
+#if defined(ZQW_LINKED_HOST)
+int main(void) {
+  return PrintDates(FunctionCall, FreeData);
+}
+#else
 #if defined(_WIN32)
 #include <windows.h>
 typedef HMODULE Plugin;
@@ -31,30 +55,15 @@ static void UnloadPlugin(Plugin plugin) {
 }
 #endif
 
-typedef int32_t(ZQW_CALL* FunctionCallFn)(const char*, const char*, char**, int32_t*);
-typedef void(ZQW_CALL* FreeDataFn)(char**);
-
 int main(void) {
-  static const char* const kInputs[] = {"051312", "050312"};
   Plugin plugin = LoadPlugin();
   if (plugin == NULL) {
     fprintf(stderr, "the plug-in cannot be loaded\n");
     return 1;
   }
-  FunctionCallFn functionCall = (FunctionCallFn)(intptr_t)Resolve(plugin, "FunctionCall");
-  FreeDataFn freeData = (FreeDataFn)(intptr_t)Resolve(plugin, "FreeData");
-  int failed = functionCall == NULL || freeData == NULL;
-  for (size_t i = 0; !failed && i < sizeof kInputs / sizeof kInputs[0]; ++i) {
-    char* text = NULL;
-    int32_t error = 0;
-    if (functionCall("API_DATE_from_JJMMAA_BCD", kInputs[i], &text, &error) != ZQW_STATUS_OK) {
-      fprintf(stderr, "%s refused, ErrorCode %d\n", kInputs[i], (int)error);
-      failed = 1;
-    } else {
-      printf("%s\n", text);
-      freeData(&text);
-    }
-  }
+  const int failed = PrintDates((ZQWFunctionCallFn)(intptr_t)Resolve(plugin, "FunctionCall"),
+                                (ZQWFreeDataFn)(intptr_t)Resolve(plugin, "FreeData"));
   UnloadPlugin(plugin);
   return failed;
 }
+#endif
