@@ -25,8 +25,8 @@ class OutputText {
     *Room(1) = byte;
     ++size_;
   }
-  // Appends a NUL-terminated text: libc's strlen and memcpy beat a loop over
-  // the bytes, even for a few.
+  // Appends a NUL-terminated text, measured first by libc's strlen: a copy
+  // that looks for the NUL byte by byte costs more, even for a few bytes.
   void AppendCString(const char* text) { Append(std::string_view(text)); }
 
   std::size_t size() const { return size_; }
@@ -35,7 +35,7 @@ class OutputText {
   // Drops what was appended after the first `size` bytes.
   void Truncate(std::size_t size) { size_ = size; }
   void Clear() { size_ = 0; }
-  // Makes room for `bytes` more without moving what follows.
+  // Makes room for `bytes` more, so that appending them grows nothing.
   void Reserve(std::size_t bytes) { Room(bytes); }
 
  private:
