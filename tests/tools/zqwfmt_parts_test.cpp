@@ -15,6 +15,7 @@
 #include "function_facts.h"
 #include "line_reader.h"
 #include "nearest_identifiers.h"
+#include "output_text.h"
 #include "plugin_library.h"
 #include "progress_line.h"
 #include "support/staged_plugin.h"
@@ -172,6 +173,46 @@ TEST(ZqwfmtUtf16Text, Utf8EdgesGiveOneByteOfTheCodePageEach) {
   std::string decoded;
   zqwfmt::AppendWindows1252AsUtf8(decoded, "\x80\xBF\xE9\xFF");
   EXPECT_EQ(decoded, "\xE2\x82\xAC\xC2\xBF\xC3\xA9\xC3\xBF");
+}
+
+// ---- The output buffer -----------------------------------------------------
+
+// Short pieces are copied by overlapping moves of fixed size, chosen by the
+// length: each length up to well past the longest short one, appended at
+// every offset that the growth of the buffer brings, comes out byte for byte.
+TEST(ZqwfmtOutputText, EveryLengthOfPieceComesOutAsItWentIn) {
+  std::string pattern;
+  for (int i = 0; i < 64; ++i) pattern += static_cast<char>('!' + i);
+  zqwfmt::OutputText text;
+  std::string expected;
+  for (int round = 0; round < 20; ++round) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      const std::string_view piece = std::string_view(pattern).substr(length % 7, length);
+      text.Append(piece);
+      expected += piece;
+      text.Append('|');
+      expected += '|';
+    }
+  }
+  ASSERT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text.view() == expected);
+}
+
+// A NUL-terminated text longer than the room left makes the buffer grow and
+// keeps what was there; Truncate and Clear drop only what follows.
+TEST(ZqwfmtOutputText, ATextLongerThanTheRoomLeftGrowsTheBuffer) {
+  zqwfmt::OutputText text;
+  text.Append("kept");
+  const std::string longText(10'000, 'x');
+  text.AppendCString(longText.c_str());
+  text.AppendCString("");
+  EXPECT_EQ(text.size(), 4 + longText.size());
+  EXPECT_TRUE(text.view() == "kept" + longText);
+  text.Truncate(2);
+  text.AppendCString("ts");
+  EXPECT_EQ(text.view(), "kets");
+  text.Clear();
+  EXPECT_TRUE(text.empty());
 }
 
 // ---- CSV fields ------------------------------------------------------------

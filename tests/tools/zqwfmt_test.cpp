@@ -247,6 +247,24 @@ TEST(Zqwfmt, ARefusedInputIsReportedAndTheNextOneConverted) {
   EXPECT_TRUE(late.err.starts_with("zqwfmt: line 2: API2_FORMAT1 cannot take")) << late.err;
 }
 
+// Values refused alike share the reason of their messages; each message
+// still gives its own, however the refusals follow one another.
+TEST(Zqwfmt, EachRefusalGivesItsOwnReasonAfterOthers) {
+  const auto run = Invoke({"API_XX_XX", "-"}, "0A0\n0A0\n0A\n0A0\nXYZW\nGGGG\n0A0\n");
+  const std::string takes =
+      ": Status 2, ErrorCode -3 (input length not accepted): it takes 4 "
+      "characters, not ";
+  const std::string unreadable = ": Status 2, ErrorCode -4 (input field not readable)\n";
+  EXPECT_EQ(run.err, "zqwfmt: line 1: API_XX_XX refused \"0A0\"" + takes + "3\n" +
+                         "zqwfmt: line 2: API_XX_XX refused \"0A0\"" + takes + "3\n" +
+                         "zqwfmt: line 3: API_XX_XX refused \"0A\"" + takes + "2\n" +
+                         "zqwfmt: line 4: API_XX_XX refused \"0A0\"" + takes + "3\n" +
+                         "zqwfmt: line 5: API_XX_XX refused \"XYZW\"" + unreadable +
+                         "zqwfmt: line 6: API_XX_XX refused \"GGGG\"" + unreadable +
+                         "zqwfmt: line 7: API_XX_XX refused \"0A0\"" + takes + "3\n" +
+                         "zqwfmt: 7 of 7 values refused\n");
+}
+
 TEST(Zqwfmt, RefusedInputsAreShownEscapedSoThatNoByteReachesTheTerminalRaw) {
   const struct {
     std::string input;

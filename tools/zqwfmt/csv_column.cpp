@@ -1,6 +1,7 @@
 #include "csv_column.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zqw::zqwfmt {
 namespace {
@@ -38,7 +39,10 @@ ColumnField FindColumn(std::string_view line, std::size_t column, char separator
         return field;
       }
     } else {
-      end = std::min(line.find(separator, begin), line.size());
+      const void* found = std::memchr(line.data() + begin, separator, line.size() - begin);
+      end = found != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(found) - line.data())
+                : line.size();
     }
     if (number == column) {
       field.found = ColumnField::Found::kYes;
@@ -70,10 +74,14 @@ void AssignFieldValue(std::string& value, std::string_view line, const ColumnFie
 
 bool NeedsQuotes(std::string_view value, char separator) {
   // A plain loop: values are a few bytes, for which a search per special
-  // byte costs more than the value.
-  return std::ranges::any_of(value, [separator](char byte) {
-    return byte == separator || byte == kQuote || byte == '\r' || byte == '\n';
-  });
+  // byte costs more than the value. Most bytes of an output lie above the
+  // quote, which one comparison tells.
+  for (const char byte : value) {
+    if (byte == separator) return true;
+    if (static_cast<unsigned char>(byte) > static_cast<unsigned char>(kQuote)) continue;
+    if (byte == kQuote || byte == '\r' || byte == '\n') return true;
+  }
+  return false;
 }
 
 void AppendField(std::string& line, std::string_view value, bool wasQuoted, char separator) {

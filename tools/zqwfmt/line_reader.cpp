@@ -37,7 +37,7 @@ LineReader::LineReader(std::streambuf& source, std::function<void()> beforeWaiti
   decoded_.reserve((kChunkBytes + 4) / 2 * 3 + 3);
 }
 
-std::optional<LineReader::Line> LineReader::Next() {
+std::optional<LineReader::Line> LineReader::NextAfterReading() {
   for (;;) {
     if (unheld_) {
       if (unheld_->ended || atEnd_) return TakeUnheldLine();
@@ -56,26 +56,6 @@ std::optional<LineReader::Line> LineReader::Next() {
 
 void LineReader::DecideEncoding() {
   while (encoding_ == Encoding::kUndecided && !atEnd_) ReadMore();
-}
-
-// Runs once per line: kept inline in Next().
-[[gnu::always_inline]] inline LineReader::Line LineReader::TakeLine(std::size_t end,
-                                                                    std::size_t next) {
-  std::size_t textEnd = end;
-  const bool endedByCr = textEnd > lineStart_ && text_[textEnd - 1] == '\r';
-  if (endedByCr) --textEnd;
-  // The newline (or CR) has been found: its place can hold the NUL. At the
-  // end of the text, the string's own terminator is there.
-  const bool holdsNul = nextNul_ < textEnd;
-  text_[textEnd] = '\0';
-  const std::string_view text(text_.data() + lineStart_, textEnd - lineStart_);
-  lineStart_ = next;
-  scanFrom_ = next;
-  if (nextNul_ < next) FindNul(next);
-  return {.text = text,
-          .holdsNul = holdsNul,
-          .endedByCrlf = endedByCr && end < text_.size(),
-          .number = ++lineNumber_};
 }
 
 [[gnu::noinline]] void LineReader::FindNul(std::size_t from) {

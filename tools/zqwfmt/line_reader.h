@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <streambuf>
@@ -41,7 +42,19 @@ class LineReader {
   // The next line, valid until the next call; none at the end of the input
   // or once reading failed. A last line without a newline counts; the newline
   // that ends the last line does not begin another.
-  std::optional<Line> Next();
+  std::optional<Line> Next() {
+    // A line that lies whole in the text read so far, as almost all do, is
+    // handed out here, inline in the caller's loop.
+    if (!unheld_) {
+      const char* const from = text_.data() + scanFrom_;
+      const void* newline = std::memchr(from, '\n', text_.size() - scanFrom_);
+      if (newline != nullptr) {
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(newline) - text_.data());
+        return TakeLine(end, end + 1);
+      }
+    }
+    return NextAfterReading();
+  }
 
   // Reads until the log's encoding is known (the first bytes, or the end),
   // without handing out a line.
@@ -68,7 +81,24 @@ class LineReader {
     bool lastByteWasCr = false;
   };
 
-  Line TakeLine(std::size_t end, std::size_t next);
+  std::optional<Line> NextAfterReading();
+  Line TakeLine(std::size_t end, std::size_t next) {
+    std::size_t textEnd = end;
+    const bool endedByCr = textEnd > lineStart_ && text_[textEnd - 1] == '\r';
+    if (endedByCr) --textEnd;
+    // The newline (or CR) has been found: its place can hold the NUL. At the
+    // end of the text, the string's own terminator is there.
+    const bool holdsNul = nextNul_ < textEnd;
+    text_[textEnd] = '\0';
+    const std::string_view text(text_.data() + lineStart_, textEnd - lineStart_);
+    lineStart_ = next;
+    scanFrom_ = next;
+    if (nextNul_ < next) FindNul(next);
+    return {.text = text,
+            .holdsNul = holdsNul,
+            .endedByCrlf = endedByCr && end < text_.size(),
+            .number = ++lineNumber_};
+  }
   Line TakeUnheldLine();
   void ReadMore();
   std::string_view ReadChunk();

@@ -28,6 +28,7 @@
 #include "line_reader.h"
 #include "message_text.h"
 #include "nearest_identifiers.h"
+#include "output_text.h"
 #include "plugin_call.h"
 #include "plugin_library.h"
 #include "progress_line.h"
@@ -35,6 +36,8 @@
 
 namespace zqw::zqwfmt {
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr std::string_view kUsageHint =
     "usage: zqwfmt [OPTIONS] (--list | --version | --explain | ID INPUT... | ID - | --input "
@@ -197,22 +200,24 @@ class Diagnostics {
   }
 
   // Begins a message about `place`: the text to append to, until End().
+  // The message is written where it waits to go out: refused values may
+  // be many, and each message is then copied once, when it is written.
   std::string& Begin(const InputPlace& place = std::nullopt) {
-    line_.assign(kMessagePrefix);
+    lineStart_ = pending_.size();
+    pending_.append(kMessagePrefix);
     if (place) {
-      if (!place->log.empty()) line_.append(place->log).append(": ");
-      line_.append("line ");
-      AppendNumber(line_, place->line);
-      line_.append(": ");
+      if (!place->log.empty()) pending_.append(place->log).append(": "sv);
+      pending_.append("line "sv);
+      AppendNumber(pending_, place->line);
+      pending_.append(": "sv);
     }
-    return line_;
+    return pending_;
   }
 
   void End() {
-    if (line_.size() >= kLongestMessageLine) CutLine();
-    line_ += '\n';
-    if (pending_.size() + line_.size() > kMessageBatchBytes) WriteOut();
-    pending_ += line_;
+    if (pending_.size() - lineStart_ >= kLongestMessageLine) CutLine();
+    pending_ += '\n';
+    if (pending_.size() > kMessageBatchBytes && lineStart_ != 0) WriteOutBefore(lineStart_);
     // A progress line shows between messages: each goes out at once.
     if (progress_) WriteOut();
   }
@@ -226,9 +231,9 @@ class Diagnostics {
     }
     if (!refusalsHeldBack_) {
       refusalsHeldBack_ = true;
-      Begin().append("further refused values are not shown (--max-errors ");
-      AppendNumber(line_, refusalLimit_);
-      line_.append("; 0 shows all); the counts follow at the end");
+      std::string& message = Begin().append("further refused values are not shown (--max-errors ");
+      AppendNumber(message, refusalLimit_);
+      message.append("; 0 shows all); the counts follow at the end");
       End();
     }
     return false;
@@ -243,34 +248,40 @@ class Diagnostics {
 
   // A line of its own, without the prefix of the messages.
   void Line(std::string_view text) {
-    line_.assign(text);
+    lineStart_ = pending_.size();
+    pending_.append(text);
     End();
   }
 
   // Writes the lines that wait, in one write.
-  void WriteOut() {
-    if (pending_.empty()) return;
-    if (progress_) progress_->Clear();
-    err_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-    err_.flush();
-    pending_.clear();
-  }
+  void WriteOut() { WriteOutBefore(pending_.size()); }
 
  private:
+  // Writes the whole lines that wait before `end` in one write, and keeps
+  // those after it.
+  void WriteOutBefore(std::size_t end) {
+    if (end == 0) return;
+    if (progress_) progress_->Clear();
+    err_.write(pending_.data(), static_cast<std::streamsize>(end));
+    err_.flush();
+    pending_.erase(0, end);
+    lineStart_ = 0;
+  }
+
   // Cuts the line after its last whole UTF-8 character that leaves room for
   // the mark of the cut.
   void CutLine() {
     constexpr std::string_view kCut = "...";
-    std::size_t end = kLongestMessageLine - kCut.size() - 1;
-    while (end > 0 && (static_cast<unsigned char>(line_[end]) & 0xC0) == 0x80) --end;
-    line_.resize(end);
-    line_ += kCut;
+    std::size_t end = lineStart_ + kLongestMessageLine - kCut.size() - 1;
+    while (end > lineStart_ && (static_cast<unsigned char>(pending_[end]) & 0xC0) == 0x80) --end;
+    pending_.resize(end);
+    pending_ += kCut;
   }
 
   std::ostream& err_;
   std::optional<ProgressLine> progress_;
-  std::string line_;     // the message being written
-  std::string pending_;  // whole lines not yet written
+  std::string pending_;        // whole lines not yet written, then the message being written
+  std::size_t lineStart_ = 0;  // where that message begins
   std::size_t refusalLimit_ = 0;
   std::size_t refusalsShown_ = 0;
   bool refusalsHeldBack_ = false;
@@ -293,23 +304,19 @@ class PluginFunction {
   // Appends to `output` what the function returns for `input`, which a NUL
   // byte follows, or reports the refusal and returns false. `mayHoldNul`
   // false: the caller knows that the input holds none.
-  bool Call(std::string_view input, bool mayHoldNul, const InputPlace& place, std::string& output) {
+  [[gnu::always_inline]] bool Call(std::string_view input, bool mayHoldNul, const InputPlace& place,
+                                   OutputText& output) {
     assert(input.data()[input.size()] == '\0');
     // The library would see the text up to the NUL only.
     if (mayHoldNul && std::memchr(input.data(), '\0', input.size()) != nullptr) {
-      if (diagnostics_.ShowsRefusal()) {
-        std::string& message = diagnostics_.Begin(place).append(shownId_).append(" cannot take ");
-        AppendQuotedForMessage(message, input);
-        message.append(": it holds a NUL byte");
-        diagnostics_.End();
-      }
+      if (diagnostics_.ShowsRefusal()) ReportNul(input, place);
       return false;
     }
     char* converted = nullptr;
     std::int32_t error = ZQW_ERROR_NONE;
     const std::int32_t status = api_.functionCall(id_.c_str(), input.data(), &converted, &error);
     if (status == ZQW_STATUS_OK && converted != nullptr) {
-      output.append(converted);
+      output.AppendCString(converted);
       api_.freeData(&converted);
       return true;
     }
@@ -318,20 +325,47 @@ class PluginFunction {
   }
 
  private:
+  [[gnu::noinline]] void ReportNul(std::string_view input, const InputPlace& place) {
+    std::string& message = diagnostics_.Begin(place).append(shownId_).append(" cannot take ");
+    AppendQuotedForMessage(message, input);
+    message.append(": it holds a NUL byte");
+    diagnostics_.End();
+  }
+
   [[gnu::noinline]] void ReportRefusal(std::string_view input, const InputPlace& place,
                                        std::int32_t status, std::int32_t error) {
-    std::string& message = diagnostics_.Begin(place).append(shownId_).append(" refused ");
+    std::string& message = diagnostics_.Begin(place).append(shownId_).append(" refused "sv);
     AppendQuotedForMessage(message, input);
-    message.append(": Status ");
-    AppendNumber(message, status);
-    message.append(", ErrorCode ");
-    AppendNumber(message, error);
-    message.append(" (").append(ErrorCodeMeaning(error)).append(")");
-    if (error == ZQW_ERROR_BAD_LENGTH && !takesLength_.empty()) {
-      message.append(takesLength_);
-      AppendNumber(message, input.size());
-    }
+    message.append(RefusalReason({status, error, input.size()}));
     diagnostics_.End();
+  }
+
+  struct Refusal {
+    std::int32_t status = 0;
+    std::int32_t error = 0;
+    std::size_t length = 0;  // of the input
+    friend bool operator==(const Refusal&, const Refusal&) = default;
+  };
+
+  // What a refusal message says after the value. A long log refused value
+  // after value gives the same reason each time: it is made again only when
+  // it changes.
+  std::string_view RefusalReason(Refusal refusal) {
+    const bool namesLength = refusal.error == ZQW_ERROR_BAD_LENGTH && !takesLength_.empty();
+    if (!namesLength) refusal.length = 0;
+    if (reason_.empty() || refusal != reasonOf_) {
+      reasonOf_ = refusal;
+      reason_.assign(": Status "sv);
+      AppendNumber(reason_, refusal.status);
+      reason_.append(", ErrorCode "sv);
+      AppendNumber(reason_, refusal.error);
+      reason_.append(" ("sv).append(ErrorCodeMeaning(refusal.error)).append(")"sv);
+      if (namesLength) {
+        reason_.append(takesLength_);
+        AppendNumber(reason_, refusal.length);
+      }
+    }
+    return reason_;
   }
 
   const host::PluginApi& api_;
@@ -339,6 +373,8 @@ class PluginFunction {
   const std::string shownId_;
   const FunctionFacts* facts_;
   const std::string takesLength_;  // made once: refused values may be many
+  std::string reason_;             // of the last refusal
+  Refusal reasonOf_;
   Diagnostics& diagnostics_;
 };
 
@@ -377,15 +413,21 @@ std::string_view EncodingName(LineEncoding encoding) {
   return "UTF-8 (or bytes)";
 }
 
+// Ends an output line as the line of the log it comes from was ended.
+void AppendLineEnd(OutputText& written, const LineReader::Line& line) {
+  if (line.endedByCrlf) written.Append('\r');
+  written.Append('\n');
+}
+
 // Standard output, written through a large buffer of zqwfmt's own: one write
 // for many lines.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(std::ostream& out) : out_(out) { pending_.reserve(kFlushBytes + 4096); }
+  explicit OutputBuffer(std::ostream& out) : out_(out) { pending_.Reserve(kFlushBytes + 4096); }
 
   // What is appended here goes out at the next Commit() that finds enough,
   // or at Flush().
-  std::string& text() { return pending_; }
+  OutputText& text() { return pending_; }
 
   void Commit() {
     if (pending_.size() >= kFlushBytes) Flush();
@@ -394,8 +436,8 @@ class OutputBuffer {
   // Writes out what waits; false once the output has failed.
   bool Flush() {
     if (!pending_.empty()) {
-      out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-      pending_.clear();
+      out_.write(pending_.view().data(), static_cast<std::streamsize>(pending_.size()));
+      pending_.Clear();
     }
     return static_cast<bool>(out_.flush());
   }
@@ -406,7 +448,7 @@ class OutputBuffer {
   static constexpr std::size_t kFlushBytes = 64 * 1024;
 
   std::ostream& out_;
-  std::string pending_;
+  OutputText pending_;
 };
 
 // Why a run stopped before the end of its logs.
@@ -426,18 +468,53 @@ class LineConverter {
         separator_(separator),
         iniText_(iniText),
         diagnostics_(diagnostics),
-        out_(out) {}
+        out_(out) {
+    UseEncoding({});
+  }
 
   // How the lines that follow are written: those of a log in its encoding,
   // arguments as bytes.
-  void UseEncoding(LineEncoding encoding) { encoding_ = encoding; }
+  void UseEncoding(LineEncoding encoding) {
+    encoding_ = encoding;
+    const Conversion& first = conversions_.front();
+    if (first.column == 0 && !encoding_.utf16 && !NeedsIniTextDecoded(first)) {
+      lineKind_ = LineKind::kPlainValue;
+    } else if (first.column != 0 && conversions_.size() == 1 && !encoding_.utf16) {
+      lineKind_ = LineKind::kOneColumn;
+    } else {
+      lineKind_ = LineKind::kOther;
+    }
+  }
 
-  void ConvertLine(const LineReader::Line& line, const InputPlace& place) {
+  // Inline in the loop over the lines, for the common line's sake.
+  [[gnu::always_inline]] void ConvertLine(const LineReader::Line& line, const InputPlace& place) {
     lineHoldsNul_ = line.holdsNul;
     // What the lines look like, for the message of an early stop.
     if (stop_.firstLine.empty() && !line.text.empty()) KeepFirstLine(line.text);
-    std::string& written = encoding_.utf16 ? written_ : out_.text();
-    if (encoding_.utf16) written.clear();
+    const bool held = line.unheldBytes == 0;
+    if (held && lineKind_ == LineKind::kPlainValue) {
+      ConvertPlainValue(line.text, place);
+    } else if (held && lineKind_ == LineKind::kOneColumn) {
+      ConvertOneColumn(line, place);
+    } else {
+      ConvertOtherLine(line, place);
+    }
+  }
+
+  // Writes a line as it came.
+  void PassThrough(const LineReader::Line& line) {
+    OutputText& written = LineOutput();
+    written.Append(line.text);
+    AppendLineEnd(written, line);
+    WriteOut();
+  }
+
+  // Set once the first values of a column were all refused.
+  const EarlyStop* stopped() const { return stop_.conversion != nullptr ? &stop_ : nullptr; }
+
+ private:
+  [[gnu::noinline]] void ConvertOtherLine(const LineReader::Line& line, const InputPlace& place) {
+    OutputText& written = LineOutput();
     if (line.unheldBytes != 0) {
       RefuseUnheld(line, place);
     } else if (conversions_.front().column == 0) {
@@ -446,36 +523,95 @@ class LineConverter {
       ConvertColumns(line.text, place, written);
     }
     if (conversions_.front().column == 0) {
-      written += '\n';
+      written.Append('\n');
     } else {
-      written += line.endedByCrlf ? "\r\n" : "\n";
+      AppendLineEnd(written, line);
     }
     WriteOut();
   }
 
-  // Writes a line as it came.
-  void PassThrough(const LineReader::Line& line) {
-    std::string& written = encoding_.utf16 ? written_ : out_.text();
-    if (encoding_.utf16) written.clear();
-    written.append(line.text);
-    written += line.endedByCrlf ? "\r\n" : "\n";
-    WriteOut();
+  // Where a line's output is written: straight to the output, or for a
+  // UTF-16 log, to be encoded first.
+  OutputText& LineOutput() {
+    if (!encoding_.utf16) return out_.text();
+    written_.Clear();
+    return written_;
   }
 
-  // Set once the first values of a column were all refused.
-  const EarlyStop* stopped() const { return stop_.conversion != nullptr ? &stop_ : nullptr; }
-
- private:
   [[gnu::noinline]] void KeepFirstLine(std::string_view text) {
     stop_.firstLine = QuotedForMessage(text);
     stop_.firstLineFields =
         FindColumn(text, std::numeric_limits<std::size_t>::max(), separator_).columns;
   }
 
+  // The common line, kept short: one value of a byte log whose output is
+  // written as the plug-in gives it.
+  [[gnu::always_inline]] void ConvertPlainValue(std::string_view value, const InputPlace& place) {
+    Conversion& conversion = conversions_.front();
+    OutputText& written = out_.text();
+    ++conversion.values;
+    if (!conversion.function->Call(value, lineHoldsNul_, place, written)) {
+      CountRefused(conversion, !value.empty());
+    }
+    written.Append('\n');
+    out_.Commit();
+  }
+
+  // The common line of a CSV log: one column converted, the line written
+  // straight to the output around it.
+  void ConvertOneColumn(const LineReader::Line& line, const InputPlace& place) {
+    const std::string_view text = line.text;
+    Conversion& conversion = conversions_.front();
+    const ColumnField field = FindColumn(text, conversion.column, separator_);
+    if (field.found != ColumnField::Found::kYes) {
+      ConvertOtherLine(line, place);  // which reports it
+      return;
+    }
+    OutputText& written = out_.text();
+    written.Append(text.substr(0, field.begin));
+    ConvertFoundField(conversion, text, field, place, written);
+    written.Append(text.substr(field.end));
+    AppendLineEnd(written, line);
+    out_.Commit();
+  }
+
+  // Appends the converted field, quoted as it needs, or the field as it was
+  // when it was refused.
+  void ConvertFoundField(Conversion& conversion, std::string_view line, const ColumnField& field,
+                         const InputPlace& place, OutputText& written) {
+    const std::string_view value = FieldValue(line, field);
+    // Converted where it goes, and moved aside only when it needs quotes.
+    const std::size_t fieldStart = written.size();
+    if (!ConvertValue(conversion, value, place, written)) {
+      written.Append(line.substr(field.begin, field.end - field.begin));
+      return;
+    }
+    const std::string_view converted = written.view().substr(fieldStart);
+    if (field.quoted || NeedsQuotes(converted, separator_)) {
+      recoded_.clear();
+      AppendField(recoded_, converted, true, separator_);
+      written.Truncate(fieldStart);
+      written.Append(recoded_);
+    }
+  }
+
+  // The value of a found field, followed by a NUL for the plug-in.
+  std::string_view FieldValue(std::string_view line, const ColumnField& field) {
+    if (field.quoted) {
+      AssignFieldValue(value_, line, field);
+      return value_;
+    }
+    // Most fields are taken as they stand: copied with their NUL, no more.
+    unquotedValue_.Clear();
+    unquotedValue_.Append(line.substr(field.begin, field.end - field.begin));
+    unquotedValue_.Append('\0');
+    return unquotedValue_.view().substr(0, field.end - field.begin);
+  }
+
   // Appends the output of `value` (which a NUL follows) to `into`, in the
   // output's encoding, and counts it; false when it was refused.
   bool ConvertValue(Conversion& conversion, std::string_view value, const InputPlace& place,
-                    std::string& into) {
+                    OutputText& into) {
     ++conversion.values;
     const bool converted = encoding_.utf16 || NeedsIniTextDecoded(conversion)
                                ? ConvertDecodedValue(conversion, value, place, into)
@@ -504,25 +640,27 @@ class LineConverter {
 
   // Kept out of the way of the byte logs' loop, which is the common one.
   [[gnu::noinline]] bool ConvertDecodedValue(const Conversion& conversion, std::string_view value,
-                                             const InputPlace& place, std::string& into) {
+                                             const InputPlace& place, OutputText& into) {
     // The plug-in takes and gives Windows-1252 for a UTF-16 log.
     const std::string_view input =
         encoding_.utf16 ? pluginInput_.assign(Utf8ToWindows1252(value)) : value;
-    pluginOutput_.clear();
+    pluginOutput_.Clear();
     if (!conversion.function->Call(input, lineHoldsNul_, place, pluginOutput_)) return false;
     const FunctionFacts* facts = conversion.function->facts();
     const bool iniText = facts == nullptr || facts->givesIniText;
+    recoded_.clear();
     if (iniText) {
-      AppendIniTextAsUtf8(into, pluginOutput_, iniText_);
+      AppendIniTextAsUtf8(recoded_, pluginOutput_.view(), iniText_);
     } else {
       // Bytes of the input, in Windows-1252 for a UTF-16 log.
-      AppendWindows1252AsUtf8(into, pluginOutput_);
+      AppendWindows1252AsUtf8(recoded_, pluginOutput_.view());
     }
+    into.Append(recoded_);
     return true;
   }
 
   // Appends `line` to `written` with the field of each conversion converted.
-  void ConvertColumns(std::string_view line, const InputPlace& place, std::string& written) {
+  void ConvertColumns(std::string_view line, const InputPlace& place, OutputText& written) {
     std::size_t copied = 0;      // the bytes of `line` that `written` holds
     std::size_t fieldBegin = 0;  // where the field numbered `fieldNumber` begins
     std::size_t fieldNumber = 1;
@@ -539,20 +677,8 @@ class LineConverter {
         ReportMissing(conversion, *missing, place);
         continue;
       }
-      written.append(line.substr(copied, field.begin - copied));
-      AssignFieldValue(value_, line, field);
-      // Converted where it goes, and moved aside only when it needs quotes.
-      const std::size_t fieldStart = written.size();
-      if (ConvertValue(conversion, value_, place, written)) {
-        const std::string_view converted = std::string_view(written).substr(fieldStart);
-        if (field.quoted || NeedsQuotes(converted, separator_)) {
-          converted_.assign(converted);
-          written.resize(fieldStart);
-          AppendField(written, converted_, true, separator_);
-        }
-      } else {
-        written.append(line.substr(field.begin, field.end - field.begin));
-      }
+      written.Append(line.substr(copied, field.begin - copied));
+      ConvertFoundField(conversion, line, field, place, written);
       copied = field.end;
       if (field.end == line.size()) {
         // The last field: the line has no field after it.
@@ -561,7 +687,7 @@ class LineConverter {
       fieldBegin = field.end + 1;
       fieldNumber = conversion.column + 1;
     }
-    written.append(line.substr(copied));
+    written.Append(line.substr(copied));
   }
 
   [[gnu::noinline]] void ReportMissing(Conversion& conversion, const ColumnField& field,
@@ -599,7 +725,11 @@ class LineConverter {
   }
 
   void WriteOut() {
-    if (encoding_.utf16) AppendAsUtf16(out_.text(), written_, encoding_.bigEndian);
+    if (encoding_.utf16) {
+      recoded_.clear();
+      AppendAsUtf16(recoded_, written_.view(), encoding_.bigEndian);
+      out_.text().Append(recoded_);
+    }
     out_.Commit();
   }
 
@@ -609,14 +739,19 @@ class LineConverter {
   Diagnostics& diagnostics_;
   OutputBuffer& out_;
   LineEncoding encoding_;
+  // Which way the lines of the log take: the first two are the common ones,
+  // kept short.
+  enum class LineKind { kPlainValue, kOneColumn, kOther };
+  LineKind lineKind_ = LineKind::kOther;
   bool lineHoldsNul_ = false;
   EarlyStop stop_;
   // Reused from line to line.
-  std::string written_;  // what a line of a UTF-16 log gives, before its encoding
-  std::string value_;
-  std::string converted_;
+  OutputText written_;        // what a line of a UTF-16 log gives, before its encoding
+  std::string value_;         // a quoted field's value
+  OutputText unquotedValue_;  // any other field's, with its NUL
   std::string pluginInput_;
-  std::string pluginOutput_;
+  OutputText pluginOutput_;
+  std::string recoded_;  // a text on its way to another encoding, or quoted
 };
 
 // A log to read: standard input or an opened file.
@@ -816,7 +951,7 @@ int ConvertLogs(LineConverter& converter, const CommandLine& command, std::istre
     LineReader& reader = *reading.reader;
     // The output begins with the mark of the first log that holds anything.
     if (!markWritten && reader.bytesRead() != 0) {
-      out.text().append(reader.mark());
+      out.text().Append(reader.mark());
       markWritten = true;
     }
     converter.UseEncoding(EncodingOf(reader));
