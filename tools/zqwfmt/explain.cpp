@@ -221,13 +221,6 @@ IniLocation LocateIni(std::string_view modulePath, bool windowsStyle) {
           {}};
 }
 
-IniEncoding EncodingOf(std::string_view firstBytes) {
-  if (firstBytes.starts_with("\xFF\xFE")) return IniEncoding::kUtf16LittleEndian;
-  if (firstBytes.starts_with("\xEF\xBB\xBF")) return IniEncoding::kAnsiAfterUtf8Mark;
-  if (firstBytes.starts_with("\xFE\xFF")) return IniEncoding::kAnsiAfterUtf16BigEndianMark;
-  return IniEncoding::kAnsi;
-}
-
 std::string_view Describe(IniEncoding encoding) {
   switch (encoding) {
     case IniEncoding::kAnsi:

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ini_encoding.h"
 #include "plugin_library.h"
 
 namespace zqw::zqwfmt {
@@ -29,14 +30,6 @@ struct IniLocation {
 // else with Linux's.
 IniLocation LocateIni(std::string_view modulePath, bool windowsStyle);
 
-// How Windows reads a file's encoding from its first bytes.
-enum class IniEncoding {
-  kAnsi,
-  kUtf16LittleEndian,
-  kAnsiAfterUtf8Mark,
-  kAnsiAfterUtf16BigEndianMark
-};
-IniEncoding EncodingOf(std::string_view firstBytes);
 std::string_view Describe(IniEncoding encoding);
 
 struct ExplainedValue {

@@ -22,6 +22,13 @@ std::filesystem::path IniPathBeside(const std::filesystem::path& library) {
 
 }  // namespace
 
+IniEncoding EncodingOf(std::string_view firstBytes) {
+  if (firstBytes.starts_with("\xFF\xFE")) return IniEncoding::kUtf16LittleEndian;
+  if (firstBytes.starts_with("\xEF\xBB\xBF")) return IniEncoding::kAnsiAfterUtf8Mark;
+  if (firstBytes.starts_with("\xFE\xFF")) return IniEncoding::kAnsiAfterUtf16BigEndianMark;
+  return IniEncoding::kAnsi;
+}
+
 IniTextEncoding IniTextEncodingBeside(const std::filesystem::path& library) {
   const std::filesystem::path ini = IniPathBeside(library);
   std::error_code error;
@@ -31,8 +38,9 @@ IniTextEncoding IniTextEncodingBeside(const std::filesystem::path& library) {
   std::ifstream file(ini, std::ios::binary);
   char mark[2] = {};
   if (!file.read(mark, sizeof mark)) return IniTextEncoding::kAsWritten;
-  const bool utf16LittleEndian = mark[0] == '\xFF' && mark[1] == '\xFE';
-  return utf16LittleEndian ? IniTextEncoding::kWindows1252 : IniTextEncoding::kAsWritten;
+  return EncodingOf(std::string_view(mark, sizeof mark)) == IniEncoding::kUtf16LittleEndian
+             ? IniTextEncoding::kWindows1252
+             : IniTextEncoding::kAsWritten;
 }
 
 void AppendIniTextAsUtf8(std::string& into, std::string_view text, IniTextEncoding encoding) {

@@ -6,6 +6,17 @@
 
 namespace zqw::zqwfmt {
 
+// How Windows reads an INI file's encoding from its first bytes: only the
+// UTF-16 little-endian mark FF FE makes the file Unicode; a UTF-8 mark is
+// bytes of the first line, and FE FF no mark at all.
+enum class IniEncoding {
+  kAnsi,
+  kUtf16LittleEndian,
+  kAnsiAfterUtf8Mark,
+  kAnsiAfterUtf16BigEndianMark
+};
+IniEncoding EncodingOf(std::string_view firstBytes);
+
 // The encoding of the texts (labels, templates) that the plug-in takes from
 // its INI file and hands out.
 enum class IniTextEncoding {
@@ -13,9 +24,7 @@ enum class IniTextEncoding {
   kWindows1252,  // a UTF-16 file, which the plug-in decodes to its code page
 };
 
-// How the plug-in at `library` reads the INI file beside it. As Windows
-// decides, only a file that begins with the UTF-16 little-endian mark FF FE is
-// Unicode; a UTF-8 mark is bytes of the first line, and FE FF no mark at all.
+// How the plug-in at `library` reads the INI file beside it, by EncodingOf.
 // Looks at the first two bytes of a regular file only: a pipe or a device in
 // its place is no INI file.
 IniTextEncoding IniTextEncodingBeside(const std::filesystem::path& library);
