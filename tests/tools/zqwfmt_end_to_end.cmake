@@ -228,21 +228,25 @@ expect_zqwfmt(ARGS --input long.log API_XX_XX STATUS 1 STDOUT "10.11\n\n12.13\n"
 # ---- Two runs sharing one standard error -----------------------------------
 
 # Each writes 19,999 refusals into the same pipe at once: every line comes out
-# whole.
-string(REPEAT "0A0\n" 19999 refused_lines)
-file(WRITE "${WORK_DIR}/refused.log" "0A0B\n${refused_lines}")
-set(one_run "${zqwfmt_command} --max-errors 0 API_XX_XX - <refused.log >/dev/null")
-execute_process(COMMAND sh -c "(${one_run} & ${one_run} & wait) 2>&1 | cat >shared.err"
-                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status)
-file(STRINGS "${WORK_DIR}/shared.err" shared_lines)
-list(LENGTH shared_lines shared_count)
-set(refusal "^zqwfmt: line [0-9]+: API_XX_XX refused \"0A0\": ${length_refused}$")
-list(FILTER shared_lines EXCLUDE REGEX "${refusal}")
-set(summaries "zqwfmt: 19999 of 20000 values refused;zqwfmt: 19999 of 20000 values refused")
-if(NOT status EQUAL 0 OR NOT shared_count EQUAL 40000 OR NOT shared_lines STREQUAL summaries)
-  list(SUBLIST shared_lines 0 5 first_broken)
-  message(SEND_ERROR "two runs on one standard error: status ${status}, ${shared_count} lines, "
-                     "of which not whole refusals: ${first_broken}...")
+# whole, as zqwfmt writes whole lines of at most PIPE_BUF bytes at a time.
+# Not under wine, whose pipes were seen to interleave even two writes of one
+# line each: no writer can keep its lines whole there.
+if(NOT WINDOWS)
+  string(REPEAT "0A0\n" 19999 refused_lines)
+  file(WRITE "${WORK_DIR}/refused.log" "0A0B\n${refused_lines}")
+  set(one_run "${zqwfmt_command} --max-errors 0 API_XX_XX - <refused.log >/dev/null")
+  execute_process(COMMAND sh -c "(${one_run} & ${one_run} & wait) 2>&1 | cat >shared.err"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status)
+  file(STRINGS "${WORK_DIR}/shared.err" shared_lines)
+  list(LENGTH shared_lines shared_count)
+  set(refusal "^zqwfmt: line [0-9]+: API_XX_XX refused \"0A0\": ${length_refused}$")
+  list(FILTER shared_lines EXCLUDE REGEX "${refusal}")
+  set(summaries "zqwfmt: 19999 of 20000 values refused;zqwfmt: 19999 of 20000 values refused")
+  if(NOT status EQUAL 0 OR NOT shared_count EQUAL 40000 OR NOT shared_lines STREQUAL summaries)
+    list(SUBLIST shared_lines 0 5 first_broken)
+    message(SEND_ERROR "two runs on one standard error: status ${status}, ${shared_count} lines, "
+                       "of which not whole refusals: ${first_broken}...")
+  endif()
 endif()
 
 # ---- A mistyped function stops a long log before it is read ----------------

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
@@ -103,8 +104,23 @@ bool WriteWhole(std::string_view bytes) {
 
 #endif
 
+// A pipe takes a write of at most this many bytes whole, never interleaved
+// with another process's (POSIX's PIPE_BUF).
+constexpr std::size_t kAtomicWriteSize = 4096;
+
+// The length of the first piece of `text` to write: the whole lines that fit
+// in one atomic write, or one longer line alone.
+std::size_t WholeLinesWithinAtomicWrite(std::string_view text) {
+  if (text.size() <= kAtomicWriteSize) return text.size();
+  const std::size_t lastEnd = text.rfind('\n', kAtomicWriteSize - 1);
+  if (lastEnd != std::string_view::npos) return lastEnd + 1;
+  const std::size_t firstEnd = text.find('\n');
+  return firstEnd == std::string_view::npos ? text.size() : firstEnd + 1;
+}
+
 // Standard error as zqwfmt writes it: what it is given up to a flush goes out
-// in one write, so that lines written together are never split.
+// in as few writes as keep each whole, so that lines written together are
+// never split, not even by another process writing to the same pipe.
 class WholeWriteBuffer : public std::streambuf {
  protected:
   int_type overflow(int_type byte) override {
@@ -118,7 +134,13 @@ class WholeWriteBuffer : public std::streambuf {
     return count;
   }
   int sync() override {
-    const bool written = WriteWhole(pending_);
+    bool written = true;
+    std::string_view rest = pending_;
+    while (written && !rest.empty()) {
+      const std::size_t piece = WholeLinesWithinAtomicWrite(rest);
+      written = WriteWhole(rest.substr(0, piece));
+      rest.remove_prefix(piece);
+    }
     pending_.clear();
     return written ? 0 : -1;
   }
