@@ -67,9 +67,10 @@ ProgramEnd FinishHost(StartedProgram& host) {
 // ends normally and its output is whole.
 TEST(ProcessExit, WhileThreadsConvertLosesNothing) {
 #ifdef _WIN32
-  // Under wine about one run in five never ends, its output whole: the
-  // DLL's C run-time still runs its exit list at the detach and frees it on
-  // the heap, whose lock a converting thread held when the process ended it.
+  // Under wine (32-bit and 64-bit) up to one run in five never ends, its
+  // output whole: the DLL's C run-time still runs its exit list at the
+  // detach and frees it on the heap, whose lock a converting thread held when
+  // the process ended it.
   GTEST_SKIP() << "hangs at the DLL's detach under wine; the DLL needs an entry point that "
                   "skips the run-time's teardown at process exit";
 #endif
