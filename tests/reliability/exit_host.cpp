@@ -6,17 +6,17 @@
 //
 // Usage: zqw_exit_host LIBRARY race|atexit|static
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include "ZQWFormattingAPI.h"
+#include "platform_loader.h"
 
 namespace {
 
@@ -76,13 +76,17 @@ int main(int argc, char** argv) {
   const char* mode = argv[2];
   if (std::strcmp(mode, "atexit") == 0) std::atexit(ConvertAtExit);
   if (std::strcmp(mode, "static") == 0) lastWords.armed = true;
-  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "%s\n", dlerror());
+  // Never unloaded: the calls at exit need it, as a real host's would.
+  void* library = nullptr;
+  try {
+    library = zqw::host::platform::OpenLibrary(argv[1]);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
     return 2;
   }
-  functionCall = reinterpret_cast<ZQWFunctionCallFn>(dlsym(library, "FunctionCall"));
-  freeData = reinterpret_cast<ZQWFreeDataFn>(dlsym(library, "FreeData"));
+  functionCall =
+      reinterpret_cast<ZQWFunctionCallFn>(zqw::host::platform::FindExport(library, "FunctionCall"));
+  freeData = reinterpret_cast<ZQWFreeDataFn>(zqw::host::platform::FindExport(library, "FreeData"));
   if (functionCall == nullptr || freeData == nullptr) return 2;
   PrintConversions("main");
   if (std::strcmp(mode, "race") == 0) {
