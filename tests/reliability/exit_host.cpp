@@ -6,7 +6,6 @@
 //
 // Usage: zqw_exit_host LIBRARY race|atexit|static
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
