@@ -67,12 +67,14 @@ ProgramEnd FinishHost(StartedProgram& host) {
 // ends normally and its output is whole.
 TEST(ProcessExit, WhileThreadsConvertLosesNothing) {
 #ifdef _WIN32
-  // Under wine (32-bit and 64-bit) up to one run in five never ends, its
-  // output whole: the DLL's C run-time still runs its exit list at the
-  // detach and frees it on the heap, whose lock a converting thread held when
-  // the process ended it.
-  GTEST_SKIP() << "hangs at the DLL's detach under wine; the DLL needs an entry point that "
-                  "skips the run-time's teardown at process exit";
+  // Under wine (32-bit and 64-bit) some runs never end, their output whole:
+  // the process's teardown waits on a heap lock that a converting thread held
+  // when the process ended it. It stays so with a DLL entry point that skips
+  // the DLL run-time's own teardown at exit, so the wait is in the process's
+  // other modules, not the plug-in's; Windows itself ends a process whose
+  // teardown waits on an ended thread's lock.
+  GTEST_SKIP() << "under wine, a process ended while a thread holds the heap lock can hang in "
+                  "its own teardown, whatever the DLL does";
 #endif
   const StagedPlugin plugin(kIni);
   constexpr int kAtOnce = 8;
