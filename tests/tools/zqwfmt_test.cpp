@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -1345,11 +1346,21 @@ std::uint64_t MappedBytes() {
   return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+constexpr int kLimitNotHeld = 20;
+
 // Under an address-space limit 256 MiB above what the process maps, a line of
 // 1 GiB cannot be held; zqwfmt refuses it as a value and goes on.
 int ConvertAHugeLineUnderAMemoryLimit() {
   const rlimit limit{MappedBytes() + 256 * 1024 * 1024, RLIM_INFINITY};
   if (setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+  // An emulator (qemu's user mode) maps the guest's memory ahead and holds
+  // no guest to the limit: where 512 MiB can still be had, nothing here can
+  // run out.
+  // A call of the allocation function itself, which no compiler may leave out.
+  if (void* room = ::operator new (std::size_t{512} << 20, std::nothrow); room != nullptr) {
+    ::operator delete(room);
+    return kLimitNotHeld;
+  }
   constexpr std::uint64_t kHuge = std::uint64_t{1} << 30;
   for (const bool column : {false, true}) {
     HugeLineThen source(kHuge, column ? "\r\n1,0A0B\r\n2,0C0D" : "\n0A0B\n0C0D");
@@ -1376,6 +1387,9 @@ int ConvertAHugeLineUnderAMemoryLimit() {
 
 TEST(Zqwfmt, ALineTooLongToHoldInMemoryIsRefusedAndTheRunGoesOn) {
   const ChildEnd end = RunInChild(ConvertAHugeLineUnderAMemoryLimit, std::chrono::seconds(60));
+  if (end.exited && end.exitCode == kLimitNotHeld) {
+    GTEST_SKIP() << "this process is not held to an address-space limit (an emulator)";
+  }
   EXPECT_TRUE(end.Succeeded()) << end;
 }
 
