@@ -29,7 +29,11 @@ class CachedConfigValue final : public platform::ReleasedAtUnload {
 
   constexpr CachedConfigValue(std::string_view section, std::string_view key,
                               std::string_view defaultText, Prepare prepare)
-      : section_(section), key_(key), defaultText_(defaultText), prepare_(prepare) {}
+      : ReleasedAtUnload(&ReleaseKept),
+        section_(section),
+        key_(key),
+        defaultText_(defaultText),
+        prepare_(prepare) {}
 
   // The kept value, or the value read now, the default standing in for a
   // missing file, section or key; null when the file could not be read for a
@@ -45,7 +49,7 @@ class CachedConfigValue final : public platform::ReleasedAtUnload {
 #if defined(ZQW_FUZZ_MODULE_RESET)
   // Fuzz build only: back to never read. No call may run meanwhile.
   void ForgetForFuzzing() {
-    Release();
+    ReleaseKept(*this);
   }
 #endif
 
@@ -77,11 +81,12 @@ class CachedConfigValue final : public platform::ReleasedAtUnload {
     return empty_;
   }
 
-  void Release() noexcept override {
-    delete value_.exchange(nullptr, std::memory_order_relaxed);
-    delete empty_;
-    empty_ = nullptr;
-    emptyIn_.reset();
+  static void ReleaseKept(ReleasedAtUnload& record) noexcept {
+    auto& self = static_cast<CachedConfigValue&>(record);
+    delete self.value_.exchange(nullptr, std::memory_order_relaxed);
+    delete self.empty_;
+    self.empty_ = nullptr;
+    self.emptyIn_.reset();
   }
 
   std::string_view section_;

@@ -30,7 +30,7 @@ bool IsRootedPath(std::string_view path, PathStyle style) {
 // finds none and fills its own.
 class FilledModulePaths final : public platform::ReleasedAtUnload {
  public:
-  constexpr FilledModulePaths() = default;
+  constexpr FilledModulePaths() : ReleasedAtUnload(&ReleaseFilled) {}
 
   const ModulePaths* Get() const { return filled_.load(std::memory_order_acquire); }
   const ModulePaths& Publish(std::unique_ptr<ModulePaths> paths) {
@@ -41,7 +41,10 @@ class FilledModulePaths final : public platform::ReleasedAtUnload {
   platform::FillGate& fillLock() { return fillLock_; }
 
  private:
-  void Release() noexcept override { delete filled_.exchange(nullptr, std::memory_order_relaxed); }
+  static void ReleaseFilled(ReleasedAtUnload& record) noexcept {
+    delete static_cast<FilledModulePaths&>(record).filled_.exchange(nullptr,
+                                                                    std::memory_order_relaxed);
+  }
 
   std::atomic<const ModulePaths*> filled_{nullptr};
   platform::FillGate fillLock_;

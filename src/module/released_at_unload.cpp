@@ -20,7 +20,7 @@ void ReleaseEverythingKept() noexcept {
   ReleasedAtUnload* record = listed.exchange(nullptr, std::memory_order_acquire);
   while (record != nullptr) {
     ReleasedAtUnload* const next = record->next_;
-    record->Release();
+    record->release_(*record);
     record->next_ = nullptr;
     record->listed_ = false;
     record = next;

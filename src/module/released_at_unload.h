@@ -16,7 +16,13 @@ class ReleasedAtUnload {
   ReleasedAtUnload& operator=(const ReleasedAtUnload&) = delete;
 
  protected:
-  constexpr ReleasedAtUnload() = default;
+  // Gives back what the record keeps, leaving it as at load. A function the
+  // record names rather than a virtual one: the records have no dynamic type,
+  // whose checks (the undefined-behaviour sanitizer's) need resources, file
+  // descriptors among them, that a call must do without.
+  using Release = void (*)(ReleasedAtUnload& record) noexcept;
+
+  explicit constexpr ReleasedAtUnload(Release release) : release_(release) {}
   // Trivial, so that no destructor of the record is registered at load.
   ~ReleasedAtUnload() = default;
 
@@ -27,9 +33,7 @@ class ReleasedAtUnload {
  private:
   friend void ReleaseEverythingKept() noexcept;
 
-  // Gives back what the record keeps, leaving it as at load.
-  virtual void Release() noexcept = 0;
-
+  Release release_;
   ReleasedAtUnload* next_ = nullptr;
   bool listed_ = false;
 };
