@@ -5,8 +5,7 @@
 # and, where DPKG_ROOT_INSTALL is set, the pair installed into a throw-away
 # dpkg root, used there and purged again. Called by CTest with -DCPACK,
 # -DBUILD_DIR, -DWORK_DIR, -DARCHITECTURE (Debian's), -DVERSION, -DLINTIAN,
-# -DCOMPILER (the target's C++ compiler, which compiles the C host), -DC_FLAGS (the
-# build's, if any), -DHOST_SOURCE,
+# -DCOMPILER (the target's C++ compiler, which compiles the C host), -DHOST_SOURCE,
 # -DDPKG_ROOT_INSTALL (ON or OFF) and -DEMULATOR (runner, if any).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
@@ -77,11 +76,8 @@ set(expected_out "Date invalide\n05 / 03 / 2012\n")
 zqw_expect_output("the unpacked zqwfmt" "${expected_out}" "${WORK_DIR}" ${EMULATOR}
                   "${tree}/usr/bin/zqwfmt" API_DATE_from_JJMMAA_BCD 051312 050312)
 set(host "${WORK_DIR}/host")
-# With the build's own flags: a sanitized plug-in loads only into a host
-# with the same run-time.
-separate_arguments(host_flags UNIX_COMMAND "${C_FLAGS}")
-zqw_run("the host's build" ${COMPILER} -x c -std=c11 -Wall -Wextra -Werror ${host_flags}
-    -I "${tree}/usr/include" "${HOST_SOURCE}" -o "${host}" -ldl)
+zqw_run("the host's build" ${COMPILER} -x c -std=c11 -Wall -Wextra -Werror -I "${tree}/usr/include"
+    "${HOST_SOURCE}" -o "${host}" -ldl)
 zqw_expect_output("the host on the unpacked plug-in" "${expected_out}"
                   "${tree}/usr/lib/ZQWFormattingAPI" ${EMULATOR} "${host}")
 
