@@ -1351,7 +1351,7 @@ constexpr int kLimitNotHeld = 20;
 // Under an address-space limit 256 MiB above what the process maps, a line of
 // 1 GiB cannot be held; zqwfmt refuses it as a value and goes on.
 int ConvertAHugeLineUnderAMemoryLimit() {
-  const rlimit limit{MappedBytes() + 256 * 1024 * 1024, RLIM_INFINITY};
+  const rlimit limit{static_cast<rlim_t>(MappedBytes() + 256 * 1024 * 1024), RLIM_INFINITY};
   if (setrlimit(RLIMIT_AS, &limit) != 0) return 10;
   // An emulator (qemu's user mode) maps the guest's memory ahead and holds
   // no guest to the limit: where 512 MiB can still be had, nothing here can
