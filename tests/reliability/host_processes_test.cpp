@@ -103,11 +103,19 @@ struct CancelledCaller {
   std::atomic<int> callsReturned{0};
   CallResult lastResult;
 
+  // Each call in a frame of its own, which returns before the cancellation
+  // point: a cancellation unwinds the thread's frames without the address
+  // sanitizer seeing their temporaries go, and a frame that held one would
+  // leave its stack marked out of scope for the thread's own end.
+  [[gnu::noinline]] void CallOnce() {
+    lastResult = host::CaptureCall(plugin->api(), kDateId, kOutOfRange).result;
+    ++callsReturned;
+  }
+
   static void* Run(void* self) {
     auto& caller = *static_cast<CancelledCaller*>(self);
     for (;;) {
-      caller.lastResult = host::CaptureCall(caller.plugin->api(), kDateId, kOutOfRange).result;
-      ++caller.callsReturned;
+      caller.CallOnce();
       pthread_testcancel();
     }
   }
