@@ -15,8 +15,8 @@ if not version:
 loops = Extension(
     "zqwformatting._loops",
     sources=["extension/loops.c"],
-    extra_compile_args=["-std=c11", "-Wall", "-Wextra", "-Werror", "-O2", "-g0"],
-    extra_link_args=["-s"],
+    extra_compile_args=["-std=c11", "-pthread", "-Wall", "-Wextra", "-Werror", "-O2", "-g0"],
+    extra_link_args=["-s", "-pthread"],
     optional=True,
 )
 

@@ -11,6 +11,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #include <math.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -125,10 +127,11 @@ static int output_is_ascii(const char* output, size_t length) {
 /* Status of a value whose output did not fit in memory once copied. */
 enum { STATUS_NO_MEMORY = -1 };
 
-/* One chunk's inputs, the plug-in's answers and copies of their outputs,
- * end to end in `text`. Each output goes back to the plug-in as soon as it is
- * copied: the block it freed is the one its next call takes, where handing
- * back a whole chunk at once costs the allocator four times the work. */
+/* One chunk of a column: its inputs, the plug-in's answers and copies of
+ * their outputs, end to end in `text`. Each output goes back to the plug-in
+ * as soon as it is copied: the block it freed is the one its next call
+ * takes, where handing back a whole chunk at once costs the allocator four
+ * times the work. */
 typedef struct {
   const char* input[CHUNK];
   int32_t status[CHUNK];
@@ -136,6 +139,9 @@ typedef struct {
   size_t offset[CHUNK];
   size_t length[CHUNK];
   unsigned char ascii[CHUNK];
+  Py_ssize_t count; /* the values passed to the plug-in */
+  int kind;         /* why the value after them could not be, or FAILURE_ANSWER */
+  int done;         /* converted (under the pipeline's lock) */
   char* text;
   size_t capacity;
 } Chunk;
@@ -151,10 +157,28 @@ static int make_room(Chunk* chunk, size_t used, size_t length) {
   return 1;
 }
 
+/* The inputs of the chunk at `first`, up to CHUNK values or the first that
+ * cannot be passed, whose reason goes in chunk->kind: the values ahead of it
+ * are converted first, since one of them may fail first. Returns -1 with a
+ * Python error set when an object cannot be read. */
+static int prepare_chunk(const Job* job, PyObject* values, Py_ssize_t first, Chunk* chunk) {
+  Py_ssize_t count = PyList_GET_SIZE(values) - first < CHUNK ? PyList_GET_SIZE(values) - first : CHUNK;
+  chunk->kind = FAILURE_ANSWER;
+  for (chunk->count = 0; chunk->count < count; ++chunk->count) {
+    PyObject* item = PyList_GET_ITEM(values, first + chunk->count);
+    chunk->kind = input_text(job, item, &chunk->input[chunk->count]);
+    if (chunk->kind < 0) return -1;
+    if (chunk->kind != FAILURE_ANSWER) break;
+    /* Set apart from an output of 0 bytes: a success without a text. */
+    chunk->length[chunk->count] = (size_t)-1;
+  }
+  return 0;
+}
+
 /* The plug-in's work on a chunk, which needs no interpreter lock. */
-static void call_plugin(const Binding* binding, const Job* job, Chunk* chunk, Py_ssize_t count) {
+static void call_plugin(const Binding* binding, const Job* job, Chunk* chunk) {
   size_t used = 0;
-  for (Py_ssize_t i = 0; i < count; ++i) {
+  for (Py_ssize_t i = 0; i < chunk->count; ++i) {
     if (chunk->input[i] == NULL) continue;
     char* output = NULL;
     chunk->status[i] =
@@ -174,11 +198,12 @@ static void call_plugin(const Binding* binding, const Job* job, Chunk* chunk, Py
   }
 }
 
-/* Puts the results of a chunk at `first` in `results`. Returns the position
- * within the chunk of the first failure, or -1 when there is none. */
-static Py_ssize_t store_results(const Job* job, const Chunk* chunk, Py_ssize_t count,
-                                PyObject* results, Py_ssize_t first) {
-  for (Py_ssize_t i = 0; i < count; ++i) {
+/* Puts the results of a chunk at `first` in `results`, whose slots there are
+ * still empty. Returns the position within the chunk of the first failure,
+ * or -1 when there is none. */
+static Py_ssize_t store_results(const Job* job, const Chunk* chunk, PyObject* results,
+                                Py_ssize_t first) {
+  for (Py_ssize_t i = 0; i < chunk->count; ++i) {
     PyObject* result;
     if (chunk->input[i] == NULL) {
       result = Py_NewRef(job->missing_marker);
@@ -194,11 +219,200 @@ static Py_ssize_t store_results(const Job* job, const Chunk* chunk, Py_ssize_t c
     } else {
       return i;
     }
-    PyObject* before = PyList_GET_ITEM(results, first + i);
     PyList_SET_ITEM(results, first + i, result);
-    Py_XDECREF(before);
   }
   return -1;
+}
+
+/* Stores a converted chunk's results. Returns -1 with the exception set at
+ * the column's first failure, which may be in this chunk, or at a signal
+ * (Ctrl-C) that Python's handler turned into one. */
+static int finish_chunk(const Job* job, const Chunk* chunk, PyObject* values, PyObject* results,
+                        Py_ssize_t first) {
+  Py_ssize_t failed = store_results(job, chunk, results, first);
+  if (PyErr_Occurred()) return -1; /* a decoding error, or memory */
+  if (failed < 0 && chunk->kind == FAILURE_ANSWER) return PyErr_CheckSignals();
+  Py_ssize_t position = first + (failed >= 0 ? failed : chunk->count);
+  raise_failure(job, position, PyList_GET_ITEM(values, position),
+                failed >= 0 ? FAILURE_ANSWER : chunk->kind, failed >= 0 ? chunk->status[failed] : 0,
+                failed >= 0 ? chunk->error_code[failed] : 0);
+  return -1;
+}
+
+static Chunk* new_chunk(void) {
+  Chunk* chunk = PyMem_RawMalloc(sizeof *chunk);
+  if (chunk != NULL) {
+    chunk->text = NULL;
+    chunk->capacity = 0;
+  }
+  return chunk;
+}
+
+static void free_chunk(Chunk* chunk) {
+  if (chunk == NULL) return;
+  PyMem_RawFree(chunk->text);
+  PyMem_RawFree(chunk);
+}
+
+/* One chunk after another in the calling thread, the interpreter lock
+ * released while the plug-in works on each. */
+static int convert_here(const Binding* binding, const Job* job, PyObject* values,
+                        PyObject* results) {
+  Chunk* chunk = new_chunk();
+  if (chunk == NULL) {
+    PyErr_NoMemory();
+    return -1;
+  }
+  int status = 0;
+  for (Py_ssize_t first = 0; first < PyList_GET_SIZE(values) && status == 0; first += CHUNK) {
+    status = prepare_chunk(job, values, first, chunk);
+    if (status < 0) break;
+    Py_BEGIN_ALLOW_THREADS
+    call_plugin(binding, job, chunk);
+    Py_END_ALLOW_THREADS
+    status = finish_chunk(job, chunk, values, results, first);
+  }
+  free_chunk(chunk);
+  return status;
+}
+
+/* Several threads converting chunks while the calling thread, which holds
+ * the interpreter lock, prepares the chunks ahead of them and makes the
+ * results of each converted one in the column's order. Making Python objects
+ * needs the lock, so it is the one part that cannot be shared out; the
+ * threads never touch a Python object. */
+typedef struct {
+  const Binding* binding;
+  const Job* job;
+  Chunk** slots; /* chunk k of the column lies in slots[k % slot_count] */
+  Py_ssize_t slot_count;
+  pthread_mutex_t lock;
+  pthread_cond_t work_ready; /* a chunk was prepared, or no more will be */
+  pthread_cond_t chunk_done;
+  Py_ssize_t prepared; /* chunks that may be converted */
+  Py_ssize_t claimed;  /* of them, those a thread has taken */
+  int no_more;         /* nothing more will be prepared */
+} Pipeline;
+
+static void* convert_claimed_chunks(void* argument) {
+  Pipeline* pipeline = argument;
+  pthread_mutex_lock(&pipeline->lock);
+  for (;;) {
+    while (pipeline->claimed == pipeline->prepared && !pipeline->no_more) {
+      pthread_cond_wait(&pipeline->work_ready, &pipeline->lock);
+    }
+    if (pipeline->claimed == pipeline->prepared) break;
+    Chunk* chunk = pipeline->slots[pipeline->claimed++ % pipeline->slot_count];
+    pthread_mutex_unlock(&pipeline->lock);
+    call_plugin(pipeline->binding, pipeline->job, chunk);
+    pthread_mutex_lock(&pipeline->lock);
+    chunk->done = 1;
+    pthread_cond_signal(&pipeline->chunk_done);
+  }
+  pthread_mutex_unlock(&pipeline->lock);
+  return NULL;
+}
+
+/* Makes chunk `index` available to the threads; `last`: no more follow. */
+static void hand_out(Pipeline* pipeline, Py_ssize_t index, int last) {
+  pthread_mutex_lock(&pipeline->lock);
+  pipeline->slots[index % pipeline->slot_count]->done = 0;
+  pipeline->prepared = index + 1;
+  pipeline->no_more = last;
+  if (last) {
+    pthread_cond_broadcast(&pipeline->work_ready);
+  } else {
+    pthread_cond_signal(&pipeline->work_ready);
+  }
+  pthread_mutex_unlock(&pipeline->lock);
+}
+
+/* Waits, the interpreter lock released only if it must, for a chunk to be
+ * converted. */
+static void wait_for(Pipeline* pipeline, const Chunk* chunk) {
+  pthread_mutex_lock(&pipeline->lock);
+  int done = chunk->done;
+  pthread_mutex_unlock(&pipeline->lock);
+  if (done) return;
+  Py_BEGIN_ALLOW_THREADS
+  pthread_mutex_lock(&pipeline->lock);
+  while (!chunk->done) pthread_cond_wait(&pipeline->chunk_done, &pipeline->lock);
+  pthread_mutex_unlock(&pipeline->lock);
+  Py_END_ALLOW_THREADS
+}
+
+/* Drops the chunks not yet taken and lets the threads end. */
+static void stop_handing_out(Pipeline* pipeline) {
+  pthread_mutex_lock(&pipeline->lock);
+  pipeline->prepared = pipeline->claimed;
+  pipeline->no_more = 1;
+  pthread_cond_broadcast(&pipeline->work_ready);
+  pthread_mutex_unlock(&pipeline->lock);
+}
+
+/* Prepares and stores chunks in order while the threads convert them. */
+static int run_pipeline(Pipeline* pipeline, PyObject* values, PyObject* results) {
+  const Job* job = pipeline->job;
+  Py_ssize_t chunk_count = (PyList_GET_SIZE(values) + CHUNK - 1) / CHUNK;
+  Py_ssize_t next_prepared = 0;
+  int last_prepared = 0;
+  for (Py_ssize_t next = 0; next < next_prepared || !last_prepared; ++next) {
+    while (!last_prepared && next_prepared - next < pipeline->slot_count) {
+      Chunk* chunk = pipeline->slots[next_prepared % pipeline->slot_count];
+      if (prepare_chunk(job, values, next_prepared * CHUNK, chunk) < 0) return -1;
+      last_prepared = chunk->kind != FAILURE_ANSWER || next_prepared + 1 == chunk_count;
+      hand_out(pipeline, next_prepared++, last_prepared);
+    }
+    Chunk* chunk = pipeline->slots[next % pipeline->slot_count];
+    wait_for(pipeline, chunk);
+    if (finish_chunk(job, chunk, values, results, next * CHUNK) < 0) return -1;
+  }
+  return 0;
+}
+
+/* Runs the pipeline on up to `threads` threads; 1 when none could be started
+ * (the caller then converts on its own), else 0 or -1 as run_pipeline. */
+static int convert_on_threads(const Binding* binding, const Job* job, PyObject* values,
+                              PyObject* results, Py_ssize_t threads) {
+  Pipeline pipeline = {.binding = binding, .job = job, .slot_count = 4 * threads};
+  pthread_t* started = PyMem_RawCalloc((size_t)threads, sizeof *started);
+  pipeline.slots = PyMem_RawCalloc((size_t)pipeline.slot_count, sizeof *pipeline.slots);
+  int status = started == NULL || pipeline.slots == NULL ? -1 : 0;
+  for (Py_ssize_t i = 0; i < pipeline.slot_count && status == 0; ++i) {
+    pipeline.slots[i] = new_chunk();
+    if (pipeline.slots[i] == NULL) status = -1;
+  }
+  if (status < 0) {
+    PyErr_NoMemory();
+  } else {
+    pthread_mutex_init(&pipeline.lock, NULL);
+    pthread_cond_init(&pipeline.work_ready, NULL);
+    pthread_cond_init(&pipeline.chunk_done, NULL);
+    /* The threads take no signal: Python's handlers belong to its own. */
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    Py_ssize_t running = 0;
+    while (running < threads &&
+           pthread_create(&started[running], NULL, convert_claimed_chunks, &pipeline) == 0) {
+      ++running;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, NULL);
+    status = running == 0 ? 1 : run_pipeline(&pipeline, values, results);
+    stop_handing_out(&pipeline);
+    Py_BEGIN_ALLOW_THREADS
+    for (Py_ssize_t i = 0; i < running; ++i) pthread_join(started[i], NULL);
+    Py_END_ALLOW_THREADS
+    pthread_cond_destroy(&pipeline.chunk_done);
+    pthread_cond_destroy(&pipeline.work_ready);
+    pthread_mutex_destroy(&pipeline.lock);
+  }
+  for (Py_ssize_t i = 0; pipeline.slots != NULL && i < pipeline.slot_count; ++i) {
+    free_chunk(pipeline.slots[i]);
+  }
+  PyMem_RawFree(pipeline.slots);
+  PyMem_RawFree(started);
+  return status;
 }
 
 static int read_job(Job* job, PyObject* function_id, int coerce, PyObject* missing_marker,
@@ -229,64 +443,30 @@ static int read_job(Job* job, PyObject* function_id, int coerce, PyObject* missi
   return 0;
 }
 
-/* Converts values[start:stop] of a list that no one else holds into
- * results[start:stop], a chunk at a time, the interpreter lock released
- * while the plug-in works on each chunk. */
-static PyObject* convert_range(Binding* binding, const Job* job, PyObject* values, Py_ssize_t start,
-                               Py_ssize_t stop, PyObject* results) {
-  Chunk* chunk = PyMem_Malloc(sizeof *chunk);
-  if (chunk == NULL) return PyErr_NoMemory();
-  chunk->text = NULL;
-  chunk->capacity = 0;
-  PyObject* done = Py_None;
-  for (Py_ssize_t first = start; first < stop && done == Py_None; first += CHUNK) {
-    Py_ssize_t count = stop - first < CHUNK ? stop - first : CHUNK;
-    /* A value that cannot be passed ends the chunk before it; the values
-     * ahead of it are converted first, since one of them may fail first. */
-    int kind = FAILURE_ANSWER;
-    Py_ssize_t passed = 0;
-    for (; passed < count; ++passed) {
-      PyObject* item = PyList_GET_ITEM(values, first + passed);
-      kind = input_text(job, item, &chunk->input[passed]);
-      if (kind != FAILURE_ANSWER) break;
-      /* Set apart from an output of 0 bytes: a success without a text. */
-      chunk->length[passed] = (size_t)-1;
-    }
-    if (kind < 0) {
-      done = NULL;
-      break;
-    }
-    PyThreadState* state = PyEval_SaveThread();
-    call_plugin(binding, job, chunk, passed);
-    PyEval_RestoreThread(state);
-    Py_ssize_t failed = store_results(job, chunk, passed, results, first);
-    if (PyErr_Occurred()) {
-      done = NULL; /* a decoding error, or memory */
-    } else if (failed >= 0 || kind != FAILURE_ANSWER) {
-      Py_ssize_t position = first + (failed >= 0 ? failed : passed);
-      done = raise_failure(
-          job, position, PyList_GET_ITEM(values, position), failed >= 0 ? FAILURE_ANSWER : kind,
-          failed >= 0 ? chunk->status[failed] : 0, failed >= 0 ? chunk->error_code[failed] : 0);
-    }
-  }
-  PyMem_RawFree(chunk->text);
-  PyMem_Free(chunk);
-  return Py_XNewRef(done);
+/* Converts a list that no one else holds, whose items therefore stay alive
+ * and in place while the interpreter lock is released, into a new list. */
+static PyObject* convert_column(const Binding* binding, const Job* job, PyObject* values,
+                                Py_ssize_t workers) {
+  PyObject* results = PyList_New(PyList_GET_SIZE(values));
+  if (results == NULL) return NULL;
+  Py_ssize_t chunks = (PyList_GET_SIZE(values) + CHUNK - 1) / CHUNK;
+  Py_ssize_t threads = workers < chunks ? workers : chunks;
+  int status = threads > 1 ? convert_on_threads(binding, job, values, results, threads) : 1;
+  if (status == 1) status = convert_here(binding, job, values, results);
+  if (status < 0) Py_CLEAR(results);
+  return results;
 }
 
 static PyObject* Binding_convert(Binding* binding, PyObject* arguments) {
-  PyObject *function_id, *values, *results, *missing_marker, *missing_objects, *refusals, *encoding,
-      *fail;
-  Py_ssize_t start, stop;
+  PyObject *function_id, *values, *missing_marker, *missing_objects, *refusals, *encoding, *fail;
+  Py_ssize_t workers;
   int coerce;
-  if (!PyArg_ParseTuple(arguments, "OO!nnO!pOOOOO", &function_id, &PyList_Type, &values, &start,
-                        &stop, &PyList_Type, &results, &coerce, &missing_marker, &missing_objects,
-                        &refusals, &encoding, &fail)) {
+  if (!PyArg_ParseTuple(arguments, "OO!npOOOOO", &function_id, &PyList_Type, &values, &workers,
+                        &coerce, &missing_marker, &missing_objects, &refusals, &encoding, &fail)) {
     return NULL;
   }
-  if (start < 0 || stop < start || stop > PyList_GET_SIZE(values) ||
-      PyList_GET_SIZE(results) != PyList_GET_SIZE(values)) {
-    PyErr_SetString(PyExc_IndexError, "zqwformatting._loops: range outside the column");
+  if (workers < 1) {
+    PyErr_SetString(PyExc_ValueError, "zqwformatting._loops: workers must be 1 or more");
     return NULL;
   }
   Job job;
@@ -294,15 +474,11 @@ static PyObject* Binding_convert(Binding* binding, PyObject* arguments) {
                fail) < 0) {
     return NULL;
   }
-  if (binding->closed) return raise_failure(&job, start, Py_None, FAILURE_CLOSED, 0, 0);
-  /* The list of values is the package's own copy: its items stay alive and
-   * in place while the lock is released. */
+  if (binding->closed) return raise_failure(&job, 0, Py_None, FAILURE_CLOSED, 0, 0);
   Py_INCREF(values);
-  Py_INCREF(results);
-  PyObject* done = convert_range(binding, &job, values, start, stop, results);
-  Py_DECREF(results);
+  PyObject* results = convert_column(binding, &job, values, workers);
   Py_DECREF(values);
-  return done;
+  return results;
 }
 
 /* format_many's iterator: one value at a time, as it is asked for, with the
@@ -440,8 +616,8 @@ static int Binding_init(Binding* binding, PyObject* arguments, PyObject* keyword
 
 static PyMethodDef Binding_methods[] = {
     {"convert", (PyCFunction)Binding_convert, METH_VARARGS,
-     "convert(function_id, values, start, stop, results, coerce, missing_marker, "
-     "missing_objects, refusals, encoding, fail): values[start:stop] into results[start:stop]."},
+     "convert(function_id, values, workers, coerce, missing_marker, missing_objects, refusals, "
+     "encoding, fail): a new list of the outputs of the list `values`, on `workers` threads."},
     {"many", (PyCFunction)Binding_many, METH_VARARGS,
      "many(function_id, values, coerce, missing_marker, missing_objects, refusals, encoding, "
      "fail): an iterator of the outputs, one call per value read."},

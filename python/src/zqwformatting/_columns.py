@@ -1,24 +1,14 @@
-"""The shapes format_column takes and gives back, and the threads that share
-a column's work."""
+"""The shapes format_column takes and gives back, and its count of threads."""
 
 from __future__ import annotations
 
 import math
 import os
 import sys
-from concurrent.futures import Future, ThreadPoolExecutor
 from dataclasses import dataclass
 from typing import Any, Callable
 
 from ._texts import NUMBER_HINT
-
-#: The fewest values a thread is given: below it, starting a thread costs
-#: more than it saves.
-_LEAST_PER_RANGE = 16_384
-
-#: Ranges per thread, so that a thread slowed by the machine's other work
-#: leaves its share to the others.
-_RANGES_PER_THREAD = 4
 
 
 @dataclass(frozen=True)
@@ -90,23 +80,3 @@ def worker_count(workers: int | None) -> int:
     if workers < 0:
         raise ValueError(f"workers must be 0 or more, not {workers}")
     return workers
-
-
-def run_in_ranges(run: Callable[[int, int], None], count: int, threads: int) -> None:
-    """Calls ``run(start, stop)`` over ranges that cover 0..count, on
-    ``threads`` threads; the exception of the first range that raises, in
-    the column's order, is raised once the ranges before it are done."""
-    size = max(_LEAST_PER_RANGE, math.ceil(count / (threads * _RANGES_PER_THREAD)))
-    if threads == 1 or count <= size:
-        run(0, count)
-        return
-    with ThreadPoolExecutor(max_workers=threads, thread_name_prefix="zqwformatting") as pool:
-        ranges: list[Future[None]] = [
-            pool.submit(run, start, min(start + size, count)) for start in range(0, count, size)
-        ]
-        try:
-            for done in ranges:
-                done.result()
-        finally:
-            for waiting in ranges:
-                waiting.cancel()

@@ -426,37 +426,30 @@ class Plugin:
         inside the plug-in (``CallFailed``) or an unknown identifier raise.
 
         ``workers``: how many threads convert chunks of the column at once,
-        the interpreter lock released while the plug-in works; ``0`` or
-        ``None`` for every core the process may use. The order is kept.
+        without the interpreter lock, while the calling thread makes the
+        results in the column's order; ``0`` or ``None`` for every core the
+        process may use. With one, the calling thread converts, releasing the
+        interpreter lock while the plug-in works on each chunk.
         """
         coerce = _coerces(errors)
         threads = _columns.worker_count(workers)
         function_bytes = _texts.as_bytes(function_id, "function_id")
         column = _columns.column_of(values)
-        results: list[object] = [None] * len(column.items)
-        fail = self._failure(function_id, column.label)
-        missing = _texts.missing_objects()
-
-        def convert(start: int, stop: int) -> None:
-            self._enter_call()
-            try:
-                self._loops.convert(
-                    function_bytes,
-                    column.items,
-                    start,
-                    stop,
-                    results,
-                    coerce,
-                    column.marker,
-                    missing,
-                    REFUSAL_CODES,
-                    self._encoding,
-                    fail,
-                )
-            finally:
-                self._leave_call()
-
-        _columns.run_in_ranges(convert, len(column.items), threads)
+        self._enter_call()
+        try:
+            results: list[object] = self._loops.convert(
+                function_bytes,
+                column.items,
+                threads,
+                coerce,
+                column.marker,
+                _texts.missing_objects(),
+                REFUSAL_CODES,
+                self._encoding,
+                self._failure(function_id, column.label),
+            )
+        finally:
+            self._leave_call()
         return column.rebuild(results)
 
 

@@ -80,21 +80,20 @@ class PureLoops:
         self,
         function_id: bytes,
         values: list[object],
-        start: int,
-        stop: int,
-        results: list[object],
+        workers: int,
         coerce: bool,
         marker: object,
         missing: tuple[object, ...],
         refusals: tuple[int, ...],
         encoding: str | None,
         fail: Fail,
-    ) -> None:
+    ) -> list[object]:
+        """The outputs of ``values``; ``workers`` changes nothing here, as
+        threads running Python would take turns."""
         if self._closed:
-            raise fail(start, None, CLOSED, 0, 0)
+            raise fail(0, None, CLOSED, 0, 0)
         job = (function_id, coerce, marker, missing, refusals, encoding, fail)
-        for position in range(start, stop):
-            results[position] = self._convert_one(position, values[position], job, counted=False)
+        return [self._convert_one(position, value, job, counted=False) for position, value in enumerate(values)]
 
     def many(
         self,
