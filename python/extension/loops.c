@@ -72,6 +72,25 @@ static int is_missing(const Job* job, PyObject* item) {
   return 0;
 }
 
+/* Values are a few bytes long: a loop costs less than a library call. */
+enum { SHORT_TEXT = 32 };
+
+static int holds_nul(const char* data, size_t length) {
+  if (length > SHORT_TEXT) return memchr(data, 0, length) != NULL;
+  for (size_t i = 0; i < length; ++i) {
+    if (data[i] == 0) return 1;
+  }
+  return 0;
+}
+
+static int same_bytes(const char* a, const char* b, size_t length) {
+  if (length > SHORT_TEXT) return memcmp(a, b, length) == 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return 0;
+  }
+  return 1;
+}
+
 /* The bytes the plug-in receives for `item`; *text stays NULL for a missing
  * value. Returns a FailureKind other than FAILURE_ANSWER for a value that
  * cannot be passed, FAILURE_ANSWER otherwise. */
@@ -93,7 +112,7 @@ static int input_text(const Job* job, PyObject* item, const char** text) {
     return FAILURE_NOT_TEXT;
   }
   /* The plug-in reads up to the first NUL: a NUL inside would cut the text. */
-  if (memchr(data, 0, (size_t)length) != NULL) return FAILURE_NUL;
+  if (holds_nul(data, (size_t)length)) return FAILURE_NUL;
   *text = data;
   return FAILURE_ANSWER;
 }
@@ -124,6 +143,103 @@ static int output_is_ascii(const char* output, size_t length) {
   return any < 0x80;
 }
 
+/* Whether an output's object holds its bytes as they are, so that the
+ * bytes alone tell whether an object made earlier is equal to it. */
+static int bytes_as_they_are(const Job* job, int ascii) {
+  return job->encoding == NULL || ascii;
+}
+
+/* 64-bit FNV-1a. */
+static uint64_t hash_of(const char* bytes, size_t length) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (size_t i = 0; i < length; ++i) hash = (hash ^ (unsigned char)bytes[i]) * 0x100000001b3u;
+  return hash;
+}
+
+/* The objects made for a column's outputs, so that outputs of the same
+ * bytes share one, as pandas' CSV reader shares equal texts: a column of
+ * logged values holds few distinct ones, and every new object costs the
+ * thread holding the interpreter lock an allocation and fresh memory. Open
+ * addressing, at most half full; the references are borrowed from the
+ * results list, which outlives the table. */
+enum { SHARED_MOST = 1 << 16 };
+
+typedef struct {
+  uint64_t hash;
+  PyObject* object;
+} SharedSlot;
+
+typedef struct {
+  SharedSlot* slots; /* NULL: every output gets an object of its own */
+  size_t mask;
+  size_t used;
+  Py_ssize_t found; /* outputs of the chunk in hand that found an object */
+} SharedOutputs;
+
+/* A table for a column of `count` values; without one if memory is short. */
+static SharedOutputs shared_outputs_for(Py_ssize_t count) {
+  size_t most = count < SHARED_MOST ? (size_t)count : SHARED_MOST;
+  size_t capacity = 16;
+  while (capacity < 2 * most) capacity *= 2;
+  SharedOutputs shared = {PyMem_RawCalloc(capacity, sizeof(SharedSlot)), capacity - 1, 0, 0};
+  return shared;
+}
+
+static int is_full(const SharedOutputs* shared) {
+  return shared->used >= (shared->mask + 1) / 2;
+}
+
+/* Outputs that mostly differ fill the table, then pay for lookups that find
+ * nothing: after a chunk in which few found an object, none is looked for. */
+static void share_while_worth_it(SharedOutputs* shared, Py_ssize_t count) {
+  if (shared->slots != NULL && is_full(shared) && shared->found < count / 4) {
+    PyMem_RawFree(shared->slots);
+    shared->slots = NULL;
+  }
+  shared->found = 0;
+}
+
+static int holds_bytes(PyObject* object, const char* bytes, size_t length) {
+  if (PyBytes_CheckExact(object)) {
+    return (size_t)PyBytes_GET_SIZE(object) == length &&
+           same_bytes(PyBytes_AS_STRING(object), bytes, length);
+  }
+  return (size_t)PyUnicode_GET_LENGTH(object) == length &&
+         same_bytes(PyUnicode_DATA(object), bytes, length);
+}
+
+/* The slot of the object made for these bytes, or the empty slot where it
+ * would go. */
+static SharedSlot* shared_slot(const SharedOutputs* shared, uint64_t hash, const char* bytes,
+                               size_t length) {
+  for (size_t i = (size_t)hash;; ++i) {
+    SharedSlot* slot = &shared->slots[i & shared->mask];
+    if (slot->object == NULL) return slot;
+    if (slot->hash == hash && holds_bytes(slot->object, bytes, length)) return slot;
+  }
+}
+
+/* A new reference to an object for an output: the one made earlier for the
+ * same bytes where there is one. */
+static PyObject* shared_output_object(const Job* job, SharedOutputs* shared, const char* output,
+                                      size_t length, int ascii, uint64_t hash) {
+  if (shared->slots == NULL || !bytes_as_they_are(job, ascii)) {
+    return output_object(job, output, length, ascii);
+  }
+  SharedSlot* slot = shared_slot(shared, hash, output, length);
+  if (slot->object != NULL) {
+    ++shared->found;
+    return Py_NewRef(slot->object);
+  }
+  PyObject* object = output_object(job, output, length, ascii);
+  if (object != NULL && !is_full(shared)) {
+    slot->hash = hash;
+    slot->object = object;
+    ++shared->used;
+  }
+  return object;
+}
+
 /* Status of a value whose output did not fit in memory once copied. */
 enum { STATUS_NO_MEMORY = -1 };
 
@@ -139,6 +255,7 @@ typedef struct {
   size_t offset[CHUNK];
   size_t length[CHUNK];
   unsigned char ascii[CHUNK];
+  uint64_t hash[CHUNK];
   Py_ssize_t count; /* the values passed to the plug-in */
   int kind;         /* why the value after them could not be, or FAILURE_ANSWER */
   int done;         /* converted (under the pipeline's lock) */
@@ -162,7 +279,8 @@ static int make_room(Chunk* chunk, size_t used, size_t length) {
  * are converted first, since one of them may fail first. Returns -1 with a
  * Python error set when an object cannot be read. */
 static int prepare_chunk(const Job* job, PyObject* values, Py_ssize_t first, Chunk* chunk) {
-  Py_ssize_t count = PyList_GET_SIZE(values) - first < CHUNK ? PyList_GET_SIZE(values) - first : CHUNK;
+  Py_ssize_t count =
+      PyList_GET_SIZE(values) - first < CHUNK ? PyList_GET_SIZE(values) - first : CHUNK;
   chunk->kind = FAILURE_ANSWER;
   for (chunk->count = 0; chunk->count < count; ++chunk->count) {
     PyObject* item = PyList_GET_ITEM(values, first + chunk->count);
@@ -171,6 +289,7 @@ static int prepare_chunk(const Job* job, PyObject* values, Py_ssize_t first, Chu
     if (chunk->kind != FAILURE_ANSWER) break;
     /* Set apart from an output of 0 bytes: a success without a text. */
     chunk->length[chunk->count] = (size_t)-1;
+    chunk->hash[chunk->count] = 0;
   }
   return 0;
 }
@@ -190,6 +309,7 @@ static void call_plugin(const Binding* binding, const Job* job, Chunk* chunk) {
       chunk->offset[i] = used;
       chunk->length[i] = length;
       chunk->ascii[i] = (unsigned char)output_is_ascii(output, length);
+      chunk->hash[i] = hash_of(output, length);
       used += length;
     } else {
       chunk->status[i] = STATUS_NO_MEMORY;
@@ -201,15 +321,27 @@ static void call_plugin(const Binding* binding, const Job* job, Chunk* chunk) {
 /* Puts the results of a chunk at `first` in `results`, whose slots there are
  * still empty. Returns the position within the chunk of the first failure,
  * or -1 when there is none. */
-static Py_ssize_t store_results(const Job* job, const Chunk* chunk, PyObject* results,
-                                Py_ssize_t first) {
+/* How many outputs ahead the table's slots, then the objects in them, are
+ * fetched into the cache: every lookup would otherwise wait on two misses.
+ * (In the loop itself: a function of prefetches alone counts as one without
+ * effect, and its calls are dropped.) */
+enum { FETCH_AHEAD = 8 };
+
+static Py_ssize_t store_results(const Job* job, SharedOutputs* shared, const Chunk* chunk,
+                                PyObject* results, Py_ssize_t first) {
   for (Py_ssize_t i = 0; i < chunk->count; ++i) {
+    if (shared->slots != NULL && i + 2 * FETCH_AHEAD < chunk->count) {
+      const SharedSlot* far = &shared->slots[chunk->hash[i + 2 * FETCH_AHEAD] & shared->mask];
+      const SharedSlot* near = &shared->slots[chunk->hash[i + FETCH_AHEAD] & shared->mask];
+      __builtin_prefetch(far);
+      if (near->object != NULL) __builtin_prefetch(near->object);
+    }
     PyObject* result;
     if (chunk->input[i] == NULL) {
       result = Py_NewRef(job->missing_marker);
     } else if (chunk->status[i] == 0 && chunk->length[i] != (size_t)-1) {
-      result =
-          output_object(job, chunk->text + chunk->offset[i], chunk->length[i], chunk->ascii[i]);
+      result = shared_output_object(job, shared, chunk->text + chunk->offset[i], chunk->length[i],
+                                    chunk->ascii[i], chunk->hash[i]);
       if (result == NULL) return i;
     } else if (chunk->status[i] == STATUS_NO_MEMORY) {
       PyErr_NoMemory();
@@ -227,9 +359,10 @@ static Py_ssize_t store_results(const Job* job, const Chunk* chunk, PyObject* re
 /* Stores a converted chunk's results. Returns -1 with the exception set at
  * the column's first failure, which may be in this chunk, or at a signal
  * (Ctrl-C) that Python's handler turned into one. */
-static int finish_chunk(const Job* job, const Chunk* chunk, PyObject* values, PyObject* results,
-                        Py_ssize_t first) {
-  Py_ssize_t failed = store_results(job, chunk, results, first);
+static int finish_chunk(const Job* job, SharedOutputs* shared, const Chunk* chunk, PyObject* values,
+                        PyObject* results, Py_ssize_t first) {
+  Py_ssize_t failed = store_results(job, shared, chunk, results, first);
+  share_while_worth_it(shared, chunk->count);
   if (PyErr_Occurred()) return -1; /* a decoding error, or memory */
   if (failed < 0 && chunk->kind == FAILURE_ANSWER) return PyErr_CheckSignals();
   Py_ssize_t position = first + (failed >= 0 ? failed : chunk->count);
@@ -256,8 +389,8 @@ static void free_chunk(Chunk* chunk) {
 
 /* One chunk after another in the calling thread, the interpreter lock
  * released while the plug-in works on each. */
-static int convert_here(const Binding* binding, const Job* job, PyObject* values,
-                        PyObject* results) {
+static int convert_here(const Binding* binding, const Job* job, SharedOutputs* shared,
+                        PyObject* values, PyObject* results) {
   Chunk* chunk = new_chunk();
   if (chunk == NULL) {
     PyErr_NoMemory();
@@ -267,10 +400,10 @@ static int convert_here(const Binding* binding, const Job* job, PyObject* values
   for (Py_ssize_t first = 0; first < PyList_GET_SIZE(values) && status == 0; first += CHUNK) {
     status = prepare_chunk(job, values, first, chunk);
     if (status < 0) break;
-    Py_BEGIN_ALLOW_THREADS
+    PyThreadState* state = PyEval_SaveThread();
     call_plugin(binding, job, chunk);
-    Py_END_ALLOW_THREADS
-    status = finish_chunk(job, chunk, values, results, first);
+    PyEval_RestoreThread(state);
+    status = finish_chunk(job, shared, chunk, values, results, first);
   }
   free_chunk(chunk);
   return status;
@@ -334,11 +467,11 @@ static void wait_for(Pipeline* pipeline, const Chunk* chunk) {
   int done = chunk->done;
   pthread_mutex_unlock(&pipeline->lock);
   if (done) return;
-  Py_BEGIN_ALLOW_THREADS
+  PyThreadState* state = PyEval_SaveThread();
   pthread_mutex_lock(&pipeline->lock);
   while (!chunk->done) pthread_cond_wait(&pipeline->chunk_done, &pipeline->lock);
   pthread_mutex_unlock(&pipeline->lock);
-  Py_END_ALLOW_THREADS
+  PyEval_RestoreThread(state);
 }
 
 /* Drops the chunks not yet taken and lets the threads end. */
@@ -351,7 +484,8 @@ static void stop_handing_out(Pipeline* pipeline) {
 }
 
 /* Prepares and stores chunks in order while the threads convert them. */
-static int run_pipeline(Pipeline* pipeline, PyObject* values, PyObject* results) {
+static int run_pipeline(Pipeline* pipeline, SharedOutputs* shared, PyObject* values,
+                        PyObject* results) {
   const Job* job = pipeline->job;
   Py_ssize_t chunk_count = (PyList_GET_SIZE(values) + CHUNK - 1) / CHUNK;
   Py_ssize_t next_prepared = 0;
@@ -365,15 +499,15 @@ static int run_pipeline(Pipeline* pipeline, PyObject* values, PyObject* results)
     }
     Chunk* chunk = pipeline->slots[next % pipeline->slot_count];
     wait_for(pipeline, chunk);
-    if (finish_chunk(job, chunk, values, results, next * CHUNK) < 0) return -1;
+    if (finish_chunk(job, shared, chunk, values, results, next * CHUNK) < 0) return -1;
   }
   return 0;
 }
 
 /* Runs the pipeline on up to `threads` threads; 1 when none could be started
  * (the caller then converts on its own), else 0 or -1 as run_pipeline. */
-static int convert_on_threads(const Binding* binding, const Job* job, PyObject* values,
-                              PyObject* results, Py_ssize_t threads) {
+static int convert_on_threads(const Binding* binding, const Job* job, SharedOutputs* shared,
+                              PyObject* values, PyObject* results, Py_ssize_t threads) {
   Pipeline pipeline = {.binding = binding, .job = job, .slot_count = 4 * threads};
   pthread_t* started = PyMem_RawCalloc((size_t)threads, sizeof *started);
   pipeline.slots = PyMem_RawCalloc((size_t)pipeline.slot_count, sizeof *pipeline.slots);
@@ -398,11 +532,11 @@ static int convert_on_threads(const Binding* binding, const Job* job, PyObject* 
       ++running;
     }
     pthread_sigmask(SIG_SETMASK, &before, NULL);
-    status = running == 0 ? 1 : run_pipeline(&pipeline, values, results);
+    status = running == 0 ? 1 : run_pipeline(&pipeline, shared, values, results);
     stop_handing_out(&pipeline);
-    Py_BEGIN_ALLOW_THREADS
+    PyThreadState* state = PyEval_SaveThread();
     for (Py_ssize_t i = 0; i < running; ++i) pthread_join(started[i], NULL);
-    Py_END_ALLOW_THREADS
+    PyEval_RestoreThread(state);
     pthread_cond_destroy(&pipeline.chunk_done);
     pthread_cond_destroy(&pipeline.work_ready);
     pthread_mutex_destroy(&pipeline.lock);
@@ -451,8 +585,11 @@ static PyObject* convert_column(const Binding* binding, const Job* job, PyObject
   if (results == NULL) return NULL;
   Py_ssize_t chunks = (PyList_GET_SIZE(values) + CHUNK - 1) / CHUNK;
   Py_ssize_t threads = workers < chunks ? workers : chunks;
-  int status = threads > 1 ? convert_on_threads(binding, job, values, results, threads) : 1;
-  if (status == 1) status = convert_here(binding, job, values, results);
+  SharedOutputs shared = shared_outputs_for(PyList_GET_SIZE(values));
+  int status =
+      threads > 1 ? convert_on_threads(binding, job, &shared, values, results, threads) : 1;
+  if (status == 1) status = convert_here(binding, job, &shared, values, results);
+  PyMem_RawFree(shared.slots);
   if (status < 0) Py_CLEAR(results);
   return results;
 }

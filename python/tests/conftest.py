@@ -42,7 +42,7 @@ def _compile(source: Path, library: Path, *defines: str) -> Path:
     compiler = shutil.which("cc") or shutil.which("gcc")
     assert compiler, "a C compiler is needed to build the fake plug-in"
     subprocess.run(
-        [compiler, "-shared", "-fPIC", "-std=c99", *defines, "-o", str(library), str(source)],
+        [compiler, "-shared", "-fPIC", "-std=c11", *defines, "-o", str(library), str(source)],
         check=True,
     )
     return library

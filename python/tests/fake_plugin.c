@@ -3,12 +3,27 @@
  * a code outside the table. It counts the buffers it hands out that have not
  * come back (FakeOutstanding), so that a test sees each one released. Built
  * without FreeData (-DFAKE_WITHOUT_FREE_DATA) it is a library that is not a
- * plug-in. */
+ * plug-in. Like the real one, it may be called from several threads at once. */
+#include <signal.h>
+#include <stdatomic.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
-static int32_t outstanding;
+static _Atomic int32_t outstanding;
+static _Atomic int32_t interrupting_calls;
+static _Atomic int32_t interrupt_at;
+
+/* INTERRUPTS sends the process SIGINT during its `call`th call from now. */
+void FakeInterruptAt(int32_t call) {
+  interrupting_calls = 0;
+  interrupt_at = call;
+}
+
+int32_t FakeInterruptingCalls(void) {
+  return interrupting_calls;
+}
 
 static char* hand_out(const char* text) {
   char* copy = malloc(strlen(text) + 1);
@@ -28,7 +43,8 @@ int32_t FakeOutstanding(void) {
   return outstanding;
 }
 
-static const char* const identifiers[] = {"FAILS", "NO_TEXT", "UNDECODABLE", "UNLISTED", "\x81"};
+static const char* const identifiers[] = {"FAILS",       "INTERRUPTS", "NO_TEXT",
+                                          "UNDECODABLE", "UNLISTED",   "\x81"};
 #define IDENTIFIER_COUNT ((int32_t)(sizeof identifiers / sizeof identifiers[0]))
 
 int32_t GetNbFunction(void) {
@@ -50,6 +66,12 @@ void FreeArray(char*** list, int32_t count) {
 
 int32_t FunctionCall(const char* id, const char* input, char** output, int32_t* errorCode) {
   (void)input;
+  if (strcmp(id, "INTERRUPTS") == 0) {
+    if (++interrupting_calls == interrupt_at) kill(getpid(), SIGINT);
+    *output = hand_out("a");
+    *errorCode = 0;
+    return 0;
+  }
   if (strcmp(id, "UNDECODABLE") == 0) {
     *output = hand_out("\x81");
     *errorCode = 0;

@@ -3,8 +3,10 @@ pure Python), its shapes, its errors and its threads."""
 
 from __future__ import annotations
 
+import ctypes
 import math
 import os
+import signal
 import subprocess
 import sys
 from collections.abc import Callable, Iterator
@@ -127,8 +129,9 @@ def test_failures_that_are_no_refusal_raise_under_coerce(loops: Plugin) -> None:
 def test_fake_plugin_failures_release_every_output(fake: tuple[Plugin, Callable[[], int]]) -> None:
     plugin, outstanding = fake
     # Outputs of the same chunk before the one that cannot be decoded go back too.
-    with pytest.raises(UnicodeDecodeError):
-        plugin.format_column("UNDECODABLE", ["a"] * 3000)
+    for workers in (1, 4):
+        with pytest.raises(UnicodeDecodeError):
+            plugin.format_column("UNDECODABLE", ["a"] * 10_000, workers=workers)
     with pytest.raises(CallFailed) as failed:
         plugin.format_column("FAILS", ["0A0B"], errors="coerce")
     assert failed.value.position == 0
@@ -202,8 +205,54 @@ def test_threads_raise_the_first_refusal_in_the_columns_order(plugin: Plugin) ->
     assert raised.value.position == 300_000
     coerced = plugin.format_column("API_XX_XX", values, workers=4, errors="coerce")
     assert coerced[300_000] is None and coerced[900_000] is None and coerced[300_001] == "147.225"
+    # A value that cannot be passed ends the chunks handed out; a refusal
+    # ahead of it still comes first.
+    values[600_000] = 12
+    with pytest.raises(TypeError, match="dtype=str") as wrong_type:
+        plugin.format_column("API_XX_XX", values, workers=4, errors="coerce")
+    assert getattr(wrong_type.value, "position") == 600_000
+    with pytest.raises(RefusedValue) as raised:
+        plugin.format_column("API_XX_XX", values, workers=4)
+    assert raised.value.position == 300_000
     with pytest.raises(ValueError, match="0 or more"):
         plugin.format_column("API_XX_XX", values, workers=-1)
+
+
+def test_equal_outputs_share_one_object_and_distinct_ones_convert_all_the_same(plugin: Plugin) -> None:
+    shared = plugin.format_column("API_XX_XX", ["0102", "FF64", "0102", b"0102"])
+    assert shared == ["01.02", "255.100", "01.02", "01.02"]
+    assert shared[0] is shared[2] is shared[3]
+    # Outputs that all differ fill the table of shared objects, which is then
+    # left aside: every value past that point still converts.
+    distinct = [f"{i:08X}" for i in range(300_000)]
+    many = list(plugin.format_many("API2_FORMAT1", distinct))
+    for workers in (1, 4):
+        assert plugin.format_column("API2_FORMAT1", distinct, workers=workers) == many
+
+
+class Interrupted(Exception):
+    pass
+
+
+@pytest.mark.parametrize("workers", [1, 4])
+def test_an_interrupt_stops_a_long_column_between_chunks(
+    fake: tuple[Plugin, Callable[[], int]], workers: int
+) -> None:
+    plugin, outstanding = fake
+    fake_library = ctypes.CDLL(str(plugin.path))
+    fake_library.FakeInterruptAt(3000)  # SIGINT during its 3,000th call
+
+    def interrupt(signal_number: int, frame: object) -> None:
+        raise Interrupted
+
+    previous = signal.signal(signal.SIGINT, interrupt)
+    try:
+        with pytest.raises(Interrupted):
+            plugin.format_column("INTERRUPTS", ["a"] * 1_000_000, workers=workers)
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    assert 3000 <= fake_library.FakeInterruptingCalls() < 100_000
+    assert outstanding() == 0
 
 
 def test_package_answers_without_its_compiled_loops(tmp_path: Any) -> None:
