@@ -281,17 +281,19 @@ static int make_room(Chunk* chunk, size_t used, size_t length) {
 static int prepare_chunk(const Job* job, PyObject* values, Py_ssize_t first, Chunk* chunk) {
   Py_ssize_t count =
       PyList_GET_SIZE(values) - first < CHUNK ? PyList_GET_SIZE(values) - first : CHUNK;
-  chunk->kind = FAILURE_ANSWER;
-  for (chunk->count = 0; chunk->count < count; ++chunk->count) {
-    PyObject* item = PyList_GET_ITEM(values, first + chunk->count);
-    chunk->kind = input_text(job, item, &chunk->input[chunk->count]);
-    if (chunk->kind < 0) return -1;
-    if (chunk->kind != FAILURE_ANSWER) break;
+  PyObject** items = &PyList_GET_ITEM(values, first);
+  int kind = FAILURE_ANSWER;
+  Py_ssize_t i = 0;
+  for (; i < count; ++i) {
+    kind = input_text(job, items[i], &chunk->input[i]);
+    if (kind != FAILURE_ANSWER) break;
     /* Set apart from an output of 0 bytes: a success without a text. */
-    chunk->length[chunk->count] = (size_t)-1;
-    chunk->hash[chunk->count] = 0;
+    chunk->length[i] = (size_t)-1;
+    chunk->hash[i] = 0;
   }
-  return 0;
+  chunk->count = i;
+  chunk->kind = kind;
+  return kind < 0 ? -1 : 0;
 }
 
 /* The plug-in's work on a chunk, which needs no interpreter lock. */
@@ -318,15 +320,15 @@ static void call_plugin(const Binding* binding, const Job* job, Chunk* chunk) {
   }
 }
 
+/* How many outputs ahead the table's slots, then the objects in them, are
+ * fetched into the cache: every lookup would otherwise wait on two misses.
+ * (Within the loop itself: a function of prefetches alone counts as one
+ * without effect, and its calls are dropped.) */
+enum { FETCH_AHEAD = 8 };
+
 /* Puts the results of a chunk at `first` in `results`, whose slots there are
  * still empty. Returns the position within the chunk of the first failure,
  * or -1 when there is none. */
-/* How many outputs ahead the table's slots, then the objects in them, are
- * fetched into the cache: every lookup would otherwise wait on two misses.
- * (In the loop itself: a function of prefetches alone counts as one without
- * effect, and its calls are dropped.) */
-enum { FETCH_AHEAD = 8 };
-
 static Py_ssize_t store_results(const Job* job, SharedOutputs* shared, const Chunk* chunk,
                                 PyObject* results, Py_ssize_t first) {
   for (Py_ssize_t i = 0; i < chunk->count; ++i) {
