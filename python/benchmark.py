@@ -1,7 +1,7 @@
 """Values per second of zqwformatting's format, format_many and
-format_column (at 1, 2 and 4 workers), beside a plain ctypes loop over the
-same library, a dict lookup of the same values and zqwfmt through
-subprocess, all measured in one run.
+format_column (at 1, 2 and 4 workers, and at 1 and 4 on outputs that all
+differ), beside a plain ctypes loop over the same library, a dict lookup of
+the same values and zqwfmt through subprocess, all measured in one run.
 
     python benchmark.py [--values N] [--repeats R] [--zqwfmt PATH] [--only NAME]
 
@@ -85,13 +85,24 @@ def column_run(plugin: Plugin, workers: int) -> Run:
     return lambda chunk: plugin.format_column(FUNCTION, chunk, workers=workers)
 
 
-def values_per_second(run: Run, values: list[str], repeats: int) -> float:
+def distinct_column_run(plugin: Plugin, distinct: list[str], workers: int) -> Run:
+    """The column of ``distinct`` values in place of the one it is given."""
+    return lambda _: plugin.format_column("API2_FORMAT1", distinct, workers=workers)
+
+
+def distinct_values(count: int) -> list[str]:
+    """Values of API2_FORMAT1 that all differ, so that no two outputs can
+    share an object: the column's least favourable case."""
+    return [f"{i:08X}" for i in range(count)]
+
+
+def values_per_second(run: Run, values: list[str], repeats: int, second: str) -> float:
     best = float("inf")
     for _ in range(repeats):
         start = time.perf_counter()
         outputs = run(values)
         best = min(best, time.perf_counter() - start)
-        assert len(outputs) == len(values) and outputs[1] == "00.01", outputs[:2]
+        assert len(outputs) == len(values) and outputs[1] == second, outputs[:2]
         del outputs  # freed outside the time measured
     return len(values) / best
 
@@ -114,6 +125,9 @@ def main() -> None:
         }
         for workers in (1, 2, 4):
             runs[f"format_column x{workers}"] = column_run(plugin, workers)
+        distinct = distinct_values(len(values))
+        for workers in (1, 4):
+            runs[f"distinct outputs x{workers}"] = distinct_column_run(plugin, distinct, workers)
         if arguments.zqwfmt:
             runs["zqwfmt (subprocess)"] = through_zqwfmt(arguments.zqwfmt)
         if arguments.only:
@@ -123,7 +137,8 @@ def main() -> None:
         path = "compiled" if plugin.accelerated else "pure Python"
         print(f"zqwformatting {zqwformatting.__version__} ({path} loops), {FUNCTION}, {len(values):,} values")
         for name, run in runs.items():
-            print(f"{name:22} {values_per_second(run, values, arguments.repeats):12,.0f} values/s")
+            second = "'00000001'" if name.startswith("distinct") else "00.01"
+            print(f"{name:22} {values_per_second(run, values, arguments.repeats, second):12,.0f} values/s")
 
 
 if __name__ == "__main__":
