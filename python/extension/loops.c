@@ -579,6 +579,10 @@ static int read_job(Job* job, PyObject* function_id, int coerce, PyObject* missi
   return 0;
 }
 
+/* More threads than that only add chunks waiting in memory (4 per thread):
+ * the one thread making results could not keep up with them. */
+enum { MOST_THREADS = 64 };
+
 /* Converts a list that no one else holds, whose items therefore stay alive
  * and in place while the interpreter lock is released, into a new list. */
 static PyObject* convert_column(const Binding* binding, const Job* job, PyObject* values,
@@ -587,6 +591,7 @@ static PyObject* convert_column(const Binding* binding, const Job* job, PyObject
   if (results == NULL) return NULL;
   Py_ssize_t chunks = (PyList_GET_SIZE(values) + CHUNK - 1) / CHUNK;
   Py_ssize_t threads = workers < chunks ? workers : chunks;
+  if (threads > MOST_THREADS) threads = MOST_THREADS;
   SharedOutputs shared = shared_outputs_for(PyList_GET_SIZE(values));
   int status =
       threads > 1 ? convert_on_threads(binding, job, &shared, values, results, threads) : 1;
