@@ -198,7 +198,7 @@ def test_a_million_values_on_one_to_four_threads_equal_format_many(plugin: Plugi
 
 
 def test_threads_raise_the_first_refusal_in_the_columns_order(plugin: Plugin) -> None:
-    values = list(MILLION)
+    values: list[object] = list(MILLION)
     values[900_000] = values[300_000] = "0A0"
     with pytest.raises(RefusedValue) as raised:
         plugin.format_column("API_XX_XX", values, workers=4)
