@@ -39,10 +39,4 @@ void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month,
   WriteExactText(output, write);
 }
 
-Status RefuseDateLength(ErrorCode& error) {
-  error = ErrorCode::kBadLength;
-  LoadDateErrorLabel();
-  return Status::kFailure;
-}
-
 }  // namespace zqw
