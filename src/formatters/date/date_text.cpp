@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "date_error_label.h"
 #include "formatters/kit/exact_text.h"
 
 namespace zqw {
