@@ -40,7 +40,7 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 // for them.
 
 [[gnu::noinline]] Status FormatElapsedTime(const char* fixedLengthInput, OutputText& output,
-                                           ErrorCode& error) {
+                                           ErrorCodeOut error) {
   const ElapsedTimeTemplate* elapsedTimeTemplate = LoadDurationLabels<ElapsedTimeTemplate>();
   const std::string_view input(fixedLengthInput, kElapsedTimeLength);
   // Three big-endian counters; the first refused field ends the call.
@@ -61,7 +61,7 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 // The two short durations read their whole input as one count of seconds.
 
 [[gnu::noinline]] Status FormatDayTime(const char* fixedLengthInput, OutputText& output,
-                                       ErrorCode& error) {
+                                       ErrorCodeOut error) {
   const DayTimeTemplate* dayTimeTemplate = LoadDurationLabels<DayTimeTemplate>();
   const auto seconds =
       ReadNumericText({fixedLengthInput, kDayTimeLength}, NumericBase::kHexadecimal);
@@ -75,7 +75,7 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 
 // The minutes are not reduced to an hour: 65535 seconds are 1092:15.
 [[gnu::noinline]] Status FormatMinSec(const char* fixedLengthInput, OutputText& output,
-                                      ErrorCode& error) {
+                                      ErrorCodeOut error) {
   const MinSecTemplate* minSecTemplate = LoadDurationLabels<MinSecTemplate>();
   const auto seconds =
       ReadNumericText({fixedLengthInput, kMinSecLength}, NumericBase::kHexadecimal);
@@ -87,8 +87,8 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 
 // Ends a call whose input has the wrong length, once the templates are loaded.
 template <typename Template>
-[[gnu::noinline]] Status RefuseDurationLength(ErrorCode& error) {
-  error = ErrorCode::kBadLength;
+[[gnu::noinline]] Status RefuseDurationLength(ErrorCodeOut error) {
+  error.Write(ErrorCode::kBadLength);
   LoadDurationLabels<Template>();
   return Status::kFailure;
 }
@@ -99,18 +99,18 @@ template <typename Template>
 // refused call fills them; measuring the length first lets each handler end
 // in a tail call.
 
-Status HandleElapsedTime(const char* input, OutputText& output, ErrorCode& error) {
+Status HandleElapsedTime(const char* input, OutputText& output, ErrorCodeOut error) {
   if (!HasLength<kElapsedTimeLength>(input))
     return RefuseDurationLength<ElapsedTimeTemplate>(error);
   return FormatElapsedTime(input, output, error);
 }
 
-Status HandleDayTime(const char* input, OutputText& output, ErrorCode& error) {
+Status HandleDayTime(const char* input, OutputText& output, ErrorCodeOut error) {
   if (!HasLength<kDayTimeLength>(input)) return RefuseDurationLength<DayTimeTemplate>(error);
   return FormatDayTime(input, output, error);
 }
 
-Status HandleMinSec(const char* input, OutputText& output, ErrorCode& error) {
+Status HandleMinSec(const char* input, OutputText& output, ErrorCodeOut error) {
   if (!HasLength<kMinSecLength>(input)) return RefuseDurationLength<MinSecTemplate>(error);
   return FormatMinSec(input, output, error);
 }

@@ -73,7 +73,8 @@ const Template* LoadDurationLabels() {
 // template (null) it fails with kInternal, and the next call reads again.
 template <std::size_t N>
 Status ShowDurationTemplate(const PreparedTemplate<N>* durationTemplate, OutputText& output,
-                            const typename PreparedTemplate<N>::Values& values, ErrorCode& error) {
+                            const typename PreparedTemplate<N>::Values& values,
+                            ErrorCodeOut error) {
   if (durationTemplate == nullptr) return Refuse(error, ErrorCode::kInternal);
   durationTemplate->Render(output, values);
   return Succeed(error);

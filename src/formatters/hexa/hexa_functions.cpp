@@ -102,7 +102,7 @@ namespace {
 // Reads the bytes of `digits` and writes their text with `write(text, bytes)`.
 // Out of line, so that a call refused for its length sets up no frame for it.
 template <std::size_t kBytes, typename Write>
-[[gnu::noinline]] Status FormatHexBytes(const char* digits, OutputText& output, ErrorCode& error,
+[[gnu::noinline]] Status FormatHexBytes(const char* digits, OutputText& output, ErrorCodeOut error,
                                         Write write) {
   std::array<std::uint32_t, kBytes> bytes;
   if (!ReadHexBytes({digits, kBytes * kCharsPerByte}, bytes)) {
@@ -116,7 +116,7 @@ template <std::size_t kBytes, typename Write>
 // for the reason above.
 [[gnu::noinline]] Status FormatInjectorSymbols(
     std::span<const char, kInjectorSymbols.size()> symbols, std::string_view input,
-    OutputText& output, ErrorCode& error) {
+    OutputText& output, ErrorCodeOut error) {
   // Room for every symbol at once: a code of any length is one allocation.
   const std::size_t start = output.size();
   const std::size_t count = input.size() / kCharsPerByte;
@@ -133,7 +133,7 @@ template <std::size_t kBytes, typename Write>
 }  // namespace
 
 Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& output,
-                                          ErrorCode& error) const {
+                                          ErrorCodeOut error) const {
   if (input.size() != kHexPairInputLength) return Refuse(error, ErrorCode::kBadLength);
   return FormatHexBytes<kHexPairBytes>(
       input.data(), output, error,
@@ -141,14 +141,14 @@ Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& ou
 }
 
 Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& output,
-                                         ErrorCode& error) const {
+                                         ErrorCodeOut error) const {
   if (input.size() != kCdCodeInputLength) return Refuse(error, ErrorCode::kBadLength);
   return FormatHexBytes<kCdCodeBytes>(
       input.data(), output, error, [](auto& text, const auto& bytes) { WriteCdCode(text, bytes); });
 }
 
 Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputText& output,
-                                               ErrorCode& error) const {
+                                               ErrorCodeOut error) const {
   if (input.empty() || input.size() % kCharsPerByte != 0) {
     return Refuse(error, ErrorCode::kBadLength);
   }
@@ -158,31 +158,31 @@ Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputTex
 namespace {
 
 using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputText&,
-                                                      ErrorCode&) const;
+                                                      ErrorCodeOut) const;
 
 // A registered function: `operation` on a helper of the call's own, the input
 // measured for at most `kLongest`. Beside the operations, so that each handler
 // inlines its operation up to the part that runs out of line.
 template <HexaOperation operation, std::size_t kLongest>
-Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCode& error) {
+Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCodeOut error) {
   const C_ZQWFormattingHexa hexa;
   return (hexa.*operation)(MeasureInput<kLongest>(input), output, error);
 }
 
 }  // namespace
 
-[[gnu::flatten]] Status HandleHexPair(const char* input, OutputText& output, ErrorCode& error) {
+[[gnu::flatten]] Status HandleHexPair(const char* input, OutputText& output, ErrorCodeOut error) {
   return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatHexPair, kHexPairInputLength>(input, output,
                                                                                   error);
 }
 
-[[gnu::flatten]] Status HandleCdCode(const char* input, OutputText& output, ErrorCode& error) {
+[[gnu::flatten]] Status HandleCdCode(const char* input, OutputText& output, ErrorCodeOut error) {
   return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatCdCode, kCdCodeInputLength>(input, output,
                                                                                 error);
 }
 
 [[gnu::flatten]] Status HandleInjectorCode(const char* input, OutputText& output,
-                                           ErrorCode& error) {
+                                           ErrorCodeOut error) {
   return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatInjectorCode, kAnyLength>(input, output, error);
 }
 
