@@ -85,12 +85,20 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
       {Clock(*seconds / kSecondsPerMinute), Clock(SecondsOfMinute(*seconds))}, error);
 }
 
-// Ends a call whose input has the wrong length, once the templates are loaded.
-template <typename Template>
-[[gnu::noinline]] Status RefuseDurationLength(ErrorCodeOut error) {
-  error.Write(ErrorCode::kBadLength);
-  LoadDurationLabels<Template>();
+// A refused call's loading of the templates while one is not kept yet.
+[[gnu::noinline, gnu::cold]] Status FailOnceTemplatesLoaded() {
+  LoadDurationLabels<ElapsedTimeTemplate>();
   return Status::kFailure;
+}
+
+// Ends a call whose input has the wrong length, once the templates are
+// loaded. Inline, and without a call while all three are kept, so that a
+// handler refuses with no frame and no jump of its own.
+Status RefuseDurationLength(ErrorCodeOut error) {
+  error.Write(ErrorCode::kBadLength);
+  if (DurationLabelsKept()) [[likely]]
+    return Status::kFailure;
+  return FailOnceTemplatesLoaded();
 }
 
 }  // namespace
@@ -100,18 +108,17 @@ template <typename Template>
 // in a tail call.
 
 Status HandleElapsedTime(const char* input, OutputText& output, ErrorCodeOut error) {
-  if (!HasLength<kElapsedTimeLength>(input))
-    return RefuseDurationLength<ElapsedTimeTemplate>(error);
+  if (!HasLength<kElapsedTimeLength>(input)) return RefuseDurationLength(error);
   return FormatElapsedTime(input, output, error);
 }
 
 Status HandleDayTime(const char* input, OutputText& output, ErrorCodeOut error) {
-  if (!HasLength<kDayTimeLength>(input)) return RefuseDurationLength<DayTimeTemplate>(error);
+  if (!HasLength<kDayTimeLength>(input)) return RefuseDurationLength(error);
   return FormatDayTime(input, output, error);
 }
 
 Status HandleMinSec(const char* input, OutputText& output, ErrorCodeOut error) {
-  if (!HasLength<kMinSecLength>(input)) return RefuseDurationLength<MinSecTemplate>(error);
+  if (!HasLength<kMinSecLength>(input)) return RefuseDurationLength(error);
   return FormatMinSec(input, output, error);
 }
 

@@ -69,6 +69,12 @@ const Template* LoadDurationLabels() {
   return std::get<const Template*>(templates);
 }
 
+// Whether all three templates are kept, so that LoadDurationLabels would read
+// nothing.
+inline bool DurationLabelsKept() {
+  return ElapsedTimeLabel.IsKept() && DayTimeLabel.IsKept() && MinSecLabel.IsKept();
+}
+
 // Ends a duration call with `durationTemplate` filled with `values`; without a
 // template (null) it fails with kInternal, and the next call reads again.
 template <std::size_t N>
