@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -169,6 +170,17 @@ Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCodeOut error)
   return (hexa.*operation)(MeasureInput<kLongest>(input), output, error);
 }
 
+// The injector code's input is measured inline for its first characters, so
+// that a short code, refused or not, is measured without a call and its
+// handler saves no registers; a longer one is measured on by strlen here.
+constexpr std::size_t kInjectorInputMeasuredInline = 16;
+
+[[gnu::noinline]] Status FormatLongInjectorCode(const char* input, std::size_t measured,
+                                                OutputText& output, ErrorCodeOut error) {
+  const std::string_view whole(input, measured + std::strlen(input + measured));
+  return C_ZQWFormattingHexa().FormatInjectorCode(whole, output, error);
+}
+
 }  // namespace
 
 [[gnu::flatten]] Status HandleHexPair(const char* input, OutputText& output, ErrorCodeOut error) {
@@ -183,7 +195,10 @@ Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCodeOut error)
 
 [[gnu::flatten]] Status HandleInjectorCode(const char* input, OutputText& output,
                                            ErrorCodeOut error) {
-  return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatInjectorCode, kAnyLength>(input, output, error);
+  const std::string_view start = MeasureInput<kInjectorInputMeasuredInline>(input);
+  if (start.size() > kInjectorInputMeasuredInline) [[unlikely]]
+    return FormatLongInjectorCode(input, start.size(), output, error);
+  return C_ZQWFormattingHexa().FormatInjectorCode(start, output, error);
 }
 
 }  // namespace zqw
