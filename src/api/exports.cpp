@@ -20,6 +20,7 @@ namespace {
 using zqw::C_ZQWFormattingAPI;
 using zqw::ErrorCode;
 using zqw::Status;
+using zqw::ToHost;
 
 // A NUL-terminated copy of `text` for the host, released by ReleaseTextBlock.
 char* CopyToHostBuffer(std::string_view text) {
@@ -50,13 +51,6 @@ char** CopyIdentifiers() {
     throw;
   }
   return ids.release();
-}
-
-constexpr std::int32_t ToHost(Status status) {
-  return static_cast<std::int32_t>(status);
-}
-constexpr std::int32_t ToHost(ErrorCode error) {
-  return static_cast<std::int32_t>(error);
 }
 
 }  // namespace
@@ -99,16 +93,16 @@ ZQW_EXPORT std::int32_t ZQW_CALL FunctionCall(const char* functionId, const char
   }
   try {
     zqw::OutputText text;
-    ErrorCode error = ErrorCode::kInternal;
-    const Status status = C_ZQWFormattingAPI::Dispatch(functionId, input, text, error);
-    // The host sees a buffer only with Status 0, and the call's ErrorCode only
-    // once that buffer exists.
+    // The formatter writes the ErrorCode straight to the host's variable.
+    const Status status =
+        C_ZQWFormattingAPI::Dispatch(functionId, input, text, zqw::ErrorCodeOut(*errorCode));
+    // The host sees a buffer only with Status 0.
     if (status == Status::kOk) *output = text.TakeNulTerminated();
-    *errorCode = ToHost(error);
     return ToHost(status);
   } catch (...) {
-    // *output is untouched. Written here rather than before the call, which
-    // would cost every call a store.
+    // *output is untouched, and whatever the formatter wrote as the ErrorCode
+    // is overwritten. Written here rather than before the call, which would
+    // cost every call a store.
     *errorCode = ToHost(ErrorCode::kInternal);
     return ToHost(Status::kFailure);
   }

@@ -5,7 +5,7 @@
 namespace zqw {
 
 // Its length is known at once, so it is written in place, in one block.
-Status HandleQuoted(const char* hostInput, OutputText& output, ErrorCode& error) {
+Status HandleQuoted(const char* hostInput, OutputText& output, ErrorCodeOut error) {
   constexpr char kQuote = '\'';
   const std::string_view input = MeasureInput<kAnyLength>(hostInput);
   char* const quoted = output.ClaimForWrite(input.size() + 2);

@@ -21,7 +21,7 @@ struct FunctionEntry {
 };
 
 // "API2_FORMAT1": the input between apostrophes, unchanged.
-Status HandleQuoted(const char* input, OutputText& output, ErrorCode& error);
+Status HandleQuoted(const char* input, OutputText& output, ErrorCodeOut error);
 
 // The function table and the lookup of its identifiers, in the header so that
 // FunctionCall finds a function without a call of its own.
@@ -169,10 +169,11 @@ class C_ZQWFormattingAPI {
   // Runs the formatter of the NUL-terminated `id` on `input`; an unregistered
   // identifier gets kUnknownFunction, its input unread. Inline, with Find, so
   // that dispatching adds no call of its own.
-  static Status Dispatch(const char* id, const char* input, OutputText& output, ErrorCode& error) {
+  static Status Dispatch(const char* id, const char* input, OutputText& output,
+                         ErrorCodeOut error) {
     const FunctionEntry* entry = Find(id);
     if (entry == nullptr) {
-      error = ErrorCode::kUnknownFunction;
+      error.Write(ErrorCode::kUnknownFunction);
       return Status::kUnknownFunction;
     }
     return entry->handler(input, output, error);

@@ -46,6 +46,9 @@ class CachedConfigValue final : public platform::ReleasedAtUnload {
     return Fill();
   }
 
+  // Whether Load gives a kept value, without reading the file.
+  bool IsKept() const { return value_.load(std::memory_order_acquire) != nullptr; }
+
 #if defined(ZQW_FUZZ_MODULE_RESET)
   // Fuzz build only: back to never read. No call may run meanwhile.
   void ForgetForFuzzing() {

@@ -25,10 +25,19 @@ inline const std::string* LoadDateErrorLabel() {
   return DateErrorLabel.Load();
 }
 
+// Ends a date call whose input has the wrong length, once the label is
+// loaded, as every date call loads it. Inline, so that a handler refuses
+// without a jump of its own; only a first load leaves the handler.
+inline Status RefuseDateLength(ErrorCodeOut error) {
+  error.Write(ErrorCode::kBadLength);
+  LoadDateErrorLabel();
+  return Status::kFailure;
+}
+
 // Ends a date call whose field is out of range: the label takes the date's
 // place; without a label (null), the call fails with kInternal.
 inline Status ShowDateErrorLabel(const std::string* errorLabel, OutputText& output,
-                                 ErrorCode& error) {
+                                 ErrorCodeOut error) {
   if (errorLabel == nullptr) return Refuse(error, ErrorCode::kInternal);
   output.assign(*errorLabel);
   return Succeed(error);

@@ -23,11 +23,11 @@ enum class FixedFieldLayout {
 // (kBadLength) or an unreadable field (kUnreadableField); the first failing
 // field decides. Defined, for the four layouts, beside the table of layouts.
 template <FixedFieldLayout kLayout>
-Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error);
+Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCodeOut error);
 
 // The date of a year digit and a day-of-year number, stored as four ASCII
 // digits given as eight hexadecimal characters, or the label when the day
 // number is 0 or more than 366.
-Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCode& error);
+Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCodeOut error);
 
 }  // namespace zqw

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "date_error_label.h"
 #include "formatters/kit/exact_text.h"
 
 namespace zqw {
@@ -37,12 +36,6 @@ void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month,
     return;
   }
   WriteExactText(output, write);
-}
-
-Status RefuseDateLength(ErrorCode& error) {
-  error = ErrorCode::kBadLength;
-  LoadDateErrorLabel();
-  return Status::kFailure;
 }
 
 }  // namespace zqw

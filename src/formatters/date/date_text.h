@@ -10,8 +10,4 @@ namespace zqw {
 // with '0' to its width (2, 2, 4), a longer number written whole.
 void FormatDateText(OutputText& output, std::uint32_t day, std::uint32_t month, std::uint32_t year);
 
-// Ends a date call whose input has the wrong length, once the label is
-// loaded, as every date call loads it.
-Status RefuseDateLength(ErrorCode& error);
-
 }  // namespace zqw

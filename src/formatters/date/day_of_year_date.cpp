@@ -34,7 +34,7 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
 // The date that `fixedLengthInput`, of kInputLength characters, holds. Out of
 // line, so that a call refused for its length sets up no frame for it.
 [[gnu::noinline, gnu::flatten]] Status FormatDayOfYearDate(const char* fixedLengthInput,
-                                                           OutputText& output, ErrorCode& error) {
+                                                           OutputText& output, ErrorCodeOut error) {
   const std::string* errorLabel = LoadDateErrorLabel();
   const std::string_view input(fixedLengthInput, kInputLength);
 
@@ -59,7 +59,7 @@ std::chrono::year_month_day DateAfterNewYear(std::uint32_t year, std::uint32_t d
 
 }  // namespace
 
-Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCode& error) {
+Status HandleDayOfYearDate(const char* input, OutputText& output, ErrorCodeOut error) {
   if (!HasLength<kInputLength>(input)) return RefuseDateLength(error);
   return FormatDayOfYearDate(input, output, error);
 }

@@ -84,7 +84,8 @@ FieldRead ReadDateField(std::string_view input, std::array<std::uint32_t, kDateP
 // line for the reason given in day_of_year_date.cpp.
 template <FixedFieldLayout kLayout>
 [[gnu::noinline, gnu::flatten]] Status FormatFixedFieldDate(const char* fixedLengthInput,
-                                                            OutputText& output, ErrorCode& error) {
+                                                            OutputText& output,
+                                                            ErrorCodeOut error) {
   const std::string* errorLabel = LoadDateErrorLabel();
   const std::string_view input(fixedLengthInput, InputLength(kLayout));
   // No field is read after one that failed: the first failing field decides.
@@ -107,18 +108,18 @@ template <FixedFieldLayout kLayout>
 // Either way the call loads the label before it ends. The length is measured
 // first, which changes no outcome, so that the handler is two tail calls.
 template <FixedFieldLayout kLayout>
-Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCode& error) {
+Status HandleFixedFieldDate(const char* input, OutputText& output, ErrorCodeOut error) {
   if (!HasLength<InputLength(kLayout)>(input)) return RefuseDateLength(error);
   return FormatFixedFieldDate<kLayout>(input, output, error);
 }
 
 template Status HandleFixedFieldDate<FixedFieldLayout::kJjmmaaUnm>(const char*, OutputText&,
-                                                                   ErrorCode&);
+                                                                   ErrorCodeOut);
 template Status HandleFixedFieldDate<FixedFieldLayout::kJjmmaaBcd>(const char*, OutputText&,
-                                                                   ErrorCode&);
+                                                                   ErrorCodeOut);
 template Status HandleFixedFieldDate<FixedFieldLayout::kAammjjBcd>(const char*, OutputText&,
-                                                                   ErrorCode&);
+                                                                   ErrorCodeOut);
 template Status HandleFixedFieldDate<FixedFieldLayout::kAaaammjjBcd>(const char*, OutputText&,
-                                                                     ErrorCode&);
+                                                                     ErrorCodeOut);
 
 }  // namespace zqw

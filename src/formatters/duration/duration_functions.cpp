@@ -40,7 +40,7 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 // for them.
 
 [[gnu::noinline]] Status FormatElapsedTime(const char* fixedLengthInput, OutputText& output,
-                                           ErrorCode& error) {
+                                           ErrorCodeOut error) {
   const ElapsedTimeTemplate* elapsedTimeTemplate = LoadDurationLabels<ElapsedTimeTemplate>();
   const std::string_view input(fixedLengthInput, kElapsedTimeLength);
   // Three big-endian counters; the first refused field ends the call.
@@ -61,7 +61,7 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 // The two short durations read their whole input as one count of seconds.
 
 [[gnu::noinline]] Status FormatDayTime(const char* fixedLengthInput, OutputText& output,
-                                       ErrorCode& error) {
+                                       ErrorCodeOut error) {
   const DayTimeTemplate* dayTimeTemplate = LoadDurationLabels<DayTimeTemplate>();
   const auto seconds =
       ReadNumericText({fixedLengthInput, kDayTimeLength}, NumericBase::kHexadecimal);
@@ -75,7 +75,7 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
 
 // The minutes are not reduced to an hour: 65535 seconds are 1092:15.
 [[gnu::noinline]] Status FormatMinSec(const char* fixedLengthInput, OutputText& output,
-                                      ErrorCode& error) {
+                                      ErrorCodeOut error) {
   const MinSecTemplate* minSecTemplate = LoadDurationLabels<MinSecTemplate>();
   const auto seconds =
       ReadNumericText({fixedLengthInput, kMinSecLength}, NumericBase::kHexadecimal);
@@ -85,12 +85,20 @@ constexpr std::uint32_t SecondsOfMinute(std::uint32_t seconds) {
       {Clock(*seconds / kSecondsPerMinute), Clock(SecondsOfMinute(*seconds))}, error);
 }
 
-// Ends a call whose input has the wrong length, once the templates are loaded.
-template <typename Template>
-[[gnu::noinline]] Status RefuseDurationLength(ErrorCode& error) {
-  error = ErrorCode::kBadLength;
-  LoadDurationLabels<Template>();
+// A refused call's loading of the templates while one is not kept yet.
+[[gnu::noinline, gnu::cold]] Status FailOnceTemplatesLoaded() {
+  LoadDurationLabels<ElapsedTimeTemplate>();
   return Status::kFailure;
+}
+
+// Ends a call whose input has the wrong length, once the templates are
+// loaded. Inline, and without a call while all three are kept, so that a
+// handler refuses with no frame and no jump of its own.
+Status RefuseDurationLength(ErrorCodeOut error) {
+  error.Write(ErrorCode::kBadLength);
+  if (DurationLabelsKept()) [[likely]]
+    return Status::kFailure;
+  return FailOnceTemplatesLoaded();
 }
 
 }  // namespace
@@ -99,19 +107,18 @@ template <typename Template>
 // refused call fills them; measuring the length first lets each handler end
 // in a tail call.
 
-Status HandleElapsedTime(const char* input, OutputText& output, ErrorCode& error) {
-  if (!HasLength<kElapsedTimeLength>(input))
-    return RefuseDurationLength<ElapsedTimeTemplate>(error);
+Status HandleElapsedTime(const char* input, OutputText& output, ErrorCodeOut error) {
+  if (!HasLength<kElapsedTimeLength>(input)) return RefuseDurationLength(error);
   return FormatElapsedTime(input, output, error);
 }
 
-Status HandleDayTime(const char* input, OutputText& output, ErrorCode& error) {
-  if (!HasLength<kDayTimeLength>(input)) return RefuseDurationLength<DayTimeTemplate>(error);
+Status HandleDayTime(const char* input, OutputText& output, ErrorCodeOut error) {
+  if (!HasLength<kDayTimeLength>(input)) return RefuseDurationLength(error);
   return FormatDayTime(input, output, error);
 }
 
-Status HandleMinSec(const char* input, OutputText& output, ErrorCode& error) {
-  if (!HasLength<kMinSecLength>(input)) return RefuseDurationLength<MinSecTemplate>(error);
+Status HandleMinSec(const char* input, OutputText& output, ErrorCodeOut error) {
+  if (!HasLength<kMinSecLength>(input)) return RefuseDurationLength(error);
   return FormatMinSec(input, output, error);
 }
 

@@ -69,11 +69,18 @@ const Template* LoadDurationLabels() {
   return std::get<const Template*>(templates);
 }
 
+// Whether all three templates are kept, so that LoadDurationLabels would read
+// nothing.
+inline bool DurationLabelsKept() {
+  return ElapsedTimeLabel.IsKept() && DayTimeLabel.IsKept() && MinSecLabel.IsKept();
+}
+
 // Ends a duration call with `durationTemplate` filled with `values`; without a
 // template (null) it fails with kInternal, and the next call reads again.
 template <std::size_t N>
 Status ShowDurationTemplate(const PreparedTemplate<N>* durationTemplate, OutputText& output,
-                            const typename PreparedTemplate<N>::Values& values, ErrorCode& error) {
+                            const typename PreparedTemplate<N>::Values& values,
+                            ErrorCodeOut error) {
   if (durationTemplate == nullptr) return Refuse(error, ErrorCode::kInternal);
   durationTemplate->Render(output, values);
   return Succeed(error);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -102,7 +103,7 @@ namespace {
 // Reads the bytes of `digits` and writes their text with `write(text, bytes)`.
 // Out of line, so that a call refused for its length sets up no frame for it.
 template <std::size_t kBytes, typename Write>
-[[gnu::noinline]] Status FormatHexBytes(const char* digits, OutputText& output, ErrorCode& error,
+[[gnu::noinline]] Status FormatHexBytes(const char* digits, OutputText& output, ErrorCodeOut error,
                                         Write write) {
   std::array<std::uint32_t, kBytes> bytes;
   if (!ReadHexBytes({digits, kBytes * kCharsPerByte}, bytes)) {
@@ -116,7 +117,7 @@ template <std::size_t kBytes, typename Write>
 // for the reason above.
 [[gnu::noinline]] Status FormatInjectorSymbols(
     std::span<const char, kInjectorSymbols.size()> symbols, std::string_view input,
-    OutputText& output, ErrorCode& error) {
+    OutputText& output, ErrorCodeOut error) {
   // Room for every symbol at once: a code of any length is one allocation.
   const std::size_t start = output.size();
   const std::size_t count = input.size() / kCharsPerByte;
@@ -133,7 +134,7 @@ template <std::size_t kBytes, typename Write>
 }  // namespace
 
 Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& output,
-                                          ErrorCode& error) const {
+                                          ErrorCodeOut error) const {
   if (input.size() != kHexPairInputLength) return Refuse(error, ErrorCode::kBadLength);
   return FormatHexBytes<kHexPairBytes>(
       input.data(), output, error,
@@ -141,14 +142,14 @@ Status C_ZQWFormattingHexa::FormatHexPair(std::string_view input, OutputText& ou
 }
 
 Status C_ZQWFormattingHexa::FormatCdCode(std::string_view input, OutputText& output,
-                                         ErrorCode& error) const {
+                                         ErrorCodeOut error) const {
   if (input.size() != kCdCodeInputLength) return Refuse(error, ErrorCode::kBadLength);
   return FormatHexBytes<kCdCodeBytes>(
       input.data(), output, error, [](auto& text, const auto& bytes) { WriteCdCode(text, bytes); });
 }
 
 Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputText& output,
-                                               ErrorCode& error) const {
+                                               ErrorCodeOut error) const {
   if (input.empty() || input.size() % kCharsPerByte != 0) {
     return Refuse(error, ErrorCode::kBadLength);
   }
@@ -158,32 +159,46 @@ Status C_ZQWFormattingHexa::FormatInjectorCode(std::string_view input, OutputTex
 namespace {
 
 using HexaOperation = Status (C_ZQWFormattingHexa::*)(std::string_view, OutputText&,
-                                                      ErrorCode&) const;
+                                                      ErrorCodeOut) const;
 
 // A registered function: `operation` on a helper of the call's own, the input
 // measured for at most `kLongest`. Beside the operations, so that each handler
 // inlines its operation up to the part that runs out of line.
 template <HexaOperation operation, std::size_t kLongest>
-Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCode& error) {
+Status RunOnOwnHelper(const char* input, OutputText& output, ErrorCodeOut error) {
   const C_ZQWFormattingHexa hexa;
   return (hexa.*operation)(MeasureInput<kLongest>(input), output, error);
 }
 
+// The injector code's input is measured inline for its first characters, so
+// that a short code, refused or not, is measured without a call and its
+// handler saves no registers; a longer one is measured on by strlen here.
+constexpr std::size_t kInjectorInputMeasuredInline = 16;
+
+[[gnu::noinline]] Status FormatLongInjectorCode(const char* input, std::size_t measured,
+                                                OutputText& output, ErrorCodeOut error) {
+  const std::string_view whole(input, measured + std::strlen(input + measured));
+  return C_ZQWFormattingHexa().FormatInjectorCode(whole, output, error);
+}
+
 }  // namespace
 
-[[gnu::flatten]] Status HandleHexPair(const char* input, OutputText& output, ErrorCode& error) {
+[[gnu::flatten]] Status HandleHexPair(const char* input, OutputText& output, ErrorCodeOut error) {
   return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatHexPair, kHexPairInputLength>(input, output,
                                                                                   error);
 }
 
-[[gnu::flatten]] Status HandleCdCode(const char* input, OutputText& output, ErrorCode& error) {
+[[gnu::flatten]] Status HandleCdCode(const char* input, OutputText& output, ErrorCodeOut error) {
   return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatCdCode, kCdCodeInputLength>(input, output,
                                                                                 error);
 }
 
 [[gnu::flatten]] Status HandleInjectorCode(const char* input, OutputText& output,
-                                           ErrorCode& error) {
-  return RunOnOwnHelper<&C_ZQWFormattingHexa::FormatInjectorCode, kAnyLength>(input, output, error);
+                                           ErrorCodeOut error) {
+  const std::string_view start = MeasureInput<kInjectorInputMeasuredInline>(input);
+  if (start.size() > kInjectorInputMeasuredInline) [[unlikely]]
+    return FormatLongInjectorCode(input, start.size(), output, error);
+  return C_ZQWFormattingHexa().FormatInjectorCode(start, output, error);
 }
 
 }  // namespace zqw

@@ -6,8 +6,8 @@ namespace zqw {
 
 // The registered code functions: each runs its operation of
 // C_ZQWFormattingHexa on a helper object of the call's own.
-Status HandleHexPair(const char* input, OutputText& output, ErrorCode& error);
-Status HandleCdCode(const char* input, OutputText& output, ErrorCode& error);
-Status HandleInjectorCode(const char* input, OutputText& output, ErrorCode& error);
+Status HandleHexPair(const char* input, OutputText& output, ErrorCodeOut error);
+Status HandleCdCode(const char* input, OutputText& output, ErrorCodeOut error);
+Status HandleInjectorCode(const char* input, OutputText& output, ErrorCodeOut error);
 
 }  // namespace zqw

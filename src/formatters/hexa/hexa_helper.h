@@ -42,15 +42,15 @@ class C_ZQWFormattingHexa final {
  public:
   // "API_XX_XX": two bytes as two decimal numbers of at least two digits
   // joined by a period (0A0B gives 10.11).
-  Status FormatHexPair(std::string_view input, OutputText& output, ErrorCode& error) const;
+  Status FormatHexPair(std::string_view input, OutputText& output, ErrorCodeOut error) const;
 
   // "API_CD_XXXX": four bytes as "CD " and their decimal numbers run
   // together, leading zero bytes left out (00000102 gives CD 12).
-  Status FormatCdCode(std::string_view input, OutputText& output, ErrorCode& error) const;
+  Status FormatCdCode(std::string_view input, OutputText& output, ErrorCodeOut error) const;
 
   // "API_CODE_INJECTEUR": any even, non-zero number of characters, each pair
   // a key of the alphabet, as one symbol per pair (0102030A1F gives 123AZ).
-  Status FormatInjectorCode(std::string_view input, OutputText& output, ErrorCode& error) const;
+  Status FormatInjectorCode(std::string_view input, OutputText& output, ErrorCodeOut error) const;
 
  private:
   std::span<const char, kInjectorSymbols.size()> symbols_ = kInjectorSymbolsByRow;

@@ -25,13 +25,34 @@ enum class ErrorCode : std::int32_t {
   kUnknownFunction = ZQW_ERROR_UNKNOWN_FUNCTION,
 };
 
+// The values as the host receives them.
+constexpr std::int32_t ToHost(Status status) {
+  return static_cast<std::int32_t>(status);
+}
+constexpr std::int32_t ToHost(ErrorCode error) {
+  return static_cast<std::int32_t>(error);
+}
+
+// Where a formatting function writes its ErrorCode: the host's own variable,
+// written in place, so that no copy of it is made after the call. One
+// pointer, passed by value.
+class ErrorCodeOut {
+ public:
+  explicit ErrorCodeOut(std::int32_t& variable) : variable_(&variable) {}
+  void Write(ErrorCode error) const { *variable_ = ToHost(error); }
+
+ private:
+  std::int32_t* variable_;
+};
+
 // Every formatting function gets the host's NUL-terminated `input` (measured
-// with MeasureInput), an empty `output` and `error` at kInternal. It returns
+// with MeasureInput), an empty `output` and the host's ErrorCode, which it
+// writes on every way out, holding any value before. It returns
 // kOk with kNone and its result, or kFailure with kBadLength or
 // kUnreadableField for its input, or kInternal when something it needs cannot
 // be had now (a value whose INI file failed to read); `output` is then
 // discarded. Handlers catch nothing: a call that throws fails with kInternal.
-using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCode& error);
+using FormatHandler = Status (*)(const char* input, OutputText& output, ErrorCodeOut error);
 
 // The longest input of a function that takes a text of any length.
 inline constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
@@ -57,13 +78,13 @@ bool HasLength(const char* input) {
 }
 
 // Ends a refused call: the one way a handler fails.
-inline Status Refuse(ErrorCode& error, ErrorCode reason) {
-  error = reason;
+inline Status Refuse(ErrorCodeOut error, ErrorCode reason) {
+  error.Write(reason);
   return Status::kFailure;
 }
 
-inline Status Succeed(ErrorCode& error) {
-  error = ErrorCode::kNone;
+inline Status Succeed(ErrorCodeOut error) {
+  error.Write(ErrorCode::kNone);
   return Status::kOk;
 }
 

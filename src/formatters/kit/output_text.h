@@ -101,7 +101,8 @@ class OutputText {
     // Most texts fill their block exactly: their one test comes first.
     if (data_ == nullptr || capacity_ != size_) {
       if (data_ == nullptr || capacity_ - size_ > kMostSpareRoom) {
-        MoveToExactBlock();
+        data_ = MovedToExactBlock(data_, size_);
+        capacity_ = size_;
       } else {
         std::fill(data_ + size_ + 1, data_ + capacity_ + 1, '\0');
       }
@@ -116,8 +117,18 @@ class OutputText {
 
  private:
   // Out of line, off every call's common path: few texts need them.
-  [[gnu::noinline]] void MoveToExactBlock() { MoveTo(size_, size_, {}); }
   [[gnu::noinline]] void MoveToGrownBlock(std::size_t size) { MoveTo(Grown(size), 0, {}); }
+
+  // The first `size` characters of `block` in a new block of their size, the
+  // old one released; when memory runs out, throws and leaves `block` as it
+  // was. Given the block, not the text: a caller that keeps its text on the
+  // stack then holds no register for the text's address across its calls.
+  [[gnu::noinline]] static char* MovedToExactBlock(char* block, std::size_t size) {
+    char* const exact = AllocateTextBlock(size + 1);
+    std::copy_n(block, size, exact);
+    ReleaseTextBlock(block);
+    return exact;
+  }
 
   std::size_t Grown(std::size_t needed) const { return std::max(needed, 2 * capacity_); }
 

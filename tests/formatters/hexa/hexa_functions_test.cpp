@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -109,6 +110,19 @@ TEST_F(CodeFunctions, InjectorCodeRefusesOddLengthsAndPairsThatAreNoKeys) {
                   {"  ", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
                   {"01021F20", Refused(ZQW_ERROR_UNREADABLE_FIELD)},
               });
+}
+
+// The first characters are measured inline and the rest by the C library:
+// every length on both sides of that seam, and across it, is measured alike.
+TEST_F(CodeFunctions, InjectorCodeMeasuresEveryLengthAlike) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const InjectorCode code = InjectorCodeOfPairs((length + 1) / 2);
+    const std::string input = code.input.substr(0, length);
+    const bool even = length > 0 && length % 2 == 0;
+    EXPECT_EQ(plugin().Call("API_CODE_INJECTEUR", input),
+              even ? Ok(code.symbols) : Refused(ZQW_ERROR_BAD_LENGTH))
+        << "length " << length;
+  }
 }
 
 TEST_F(CodeFunctions, InjectorCodeOfAMillionCharacters) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,15 +40,15 @@ TEST(FormattingHexa, InjectorCodeOfEveryPairFollowsTheAlphabet) {
     for (int low = 0; low < 256; ++low) {
       const std::string pair{static_cast<char>(high), static_cast<char>(low)};
       OutputText output;
-      ErrorCode error = ErrorCode::kInternal;
-      const Status status = hexa.FormatInjectorCode(pair, output, error);
+      std::int32_t error = ToHost(ErrorCode::kInternal);
+      const Status status = hexa.FormatInjectorCode(pair, output, ErrorCodeOut(error));
       const auto key = alphabet.find(pair);
       if (key == alphabet.end()) {
         ASSERT_EQ(status, Status::kFailure) << "bytes " << high << ", " << low;
-        ASSERT_EQ(error, ErrorCode::kUnreadableField) << "bytes " << high << ", " << low;
+        ASSERT_EQ(error, ToHost(ErrorCode::kUnreadableField)) << "bytes " << high << ", " << low;
       } else {
         ASSERT_EQ(status, Status::kOk) << pair;
-        ASSERT_EQ(error, ErrorCode::kNone) << pair;
+        ASSERT_EQ(error, ToHost(ErrorCode::kNone)) << pair;
         ASSERT_EQ(output, std::string_view(&key->second, 1)) << pair;
       }
     }
@@ -57,15 +58,16 @@ TEST(FormattingHexa, InjectorCodeOfEveryPairFollowsTheAlphabet) {
 // What FormatInjectorCode makes of `input` in a text that holds `before`.
 struct InjectorRun {
   Status status;
-  ErrorCode error;
+  std::int32_t error;
   std::string output;
 };
 
 InjectorRun FormatInjectorCode(std::string_view before, std::string_view input) {
   OutputText output;
   output.append(before);
-  ErrorCode error = ErrorCode::kInternal;
-  const Status status = C_ZQWFormattingHexa().FormatInjectorCode(input, output, error);
+  std::int32_t error = ToHost(ErrorCode::kInternal);
+  const Status status =
+      C_ZQWFormattingHexa().FormatInjectorCode(input, output, ErrorCodeOut(error));
   return {status, error, std::string(output)};
 }
 
@@ -87,7 +89,7 @@ TEST(FormattingHexa, InjectorCodeOfAMillionCharactersGivesHalfAMillionSymbols) {
   const auto [input, symbols] = InjectorCodeOfPairs(500'000);
   const InjectorRun run = FormatInjectorCode({}, input);
   EXPECT_EQ(run.status, Status::kOk);
-  EXPECT_EQ(run.error, ErrorCode::kNone);
+  EXPECT_EQ(run.error, ToHost(ErrorCode::kNone));
   EXPECT_EQ(run.output, symbols);
 }
 
@@ -103,9 +105,10 @@ TEST(FormattingHexa, TheInjectorCodesPartialOutputIsReleased) {
   host::AllocationProbe probe;
   {
     OutputText output;
-    ErrorCode error = ErrorCode::kInternal;
-    EXPECT_EQ(C_ZQWFormattingHexa().FormatInjectorCode(input, output, error), Status::kFailure);
-    EXPECT_EQ(error, ErrorCode::kUnreadableField);
+    std::int32_t error = ToHost(ErrorCode::kInternal);
+    EXPECT_EQ(C_ZQWFormattingHexa().FormatInjectorCode(input, output, ErrorCodeOut(error)),
+              Status::kFailure);
+    EXPECT_EQ(error, ToHost(ErrorCode::kUnreadableField));
     EXPECT_EQ(probe.allocations(), 1u) << "the room for all the symbols is made at once";
   }
   EXPECT_EQ(probe.live(), 0);
