@@ -857,67 +857,18 @@ using MakeConverting = std::function<std::unique_ptr<Converting>(MessageLines&, 
 
 // Consecutive lines of one log, converted together on a worker thread, and
 // what the worker made of them.
-class Block {
- public:
+struct Block {
   std::string_view log;  // as LinePlace names it
   LineEncoding encoding;
   bool header = false;          // the log's first line passes through
+  std::size_t linesBefore = 0;  // in the log
+  std::size_t lines = 0;
+  std::string decoded;          // the lines, as LineReader::NextLines gives them
   std::uint64_t bytesRead = 0;  // of all the logs, once its last line was read
   // What the worker made of the lines.
   OutputText output;
   std::string messages;            // whole lines
   std::vector<Conversion> counts;  // the block's own, conversion by conversion
-
-  void Add(const LineReader::Line& line) {
-    if (lines_.empty()) firstNumber_ = line.number;
-    const bool unheld = line.unheldBytes != 0;
-    lines_.push_back({.begin = text_.size(),
-                      .size = unheld ? line.unheldBytes : line.text.size(),
-                      .holdsNul = line.holdsNul,
-                      .endedByCrlf = line.endedByCrlf,
-                      .unheld = unheld});
-    if (unheld) return;
-    text_.Append(line.text);
-    text_.Append('\0');  // for the plug-in
-  }
-
-  bool empty() const { return lines_.empty(); }
-  std::size_t size() const { return lines_.size(); }
-  // Large enough that handing it over costs little beside its lines.
-  bool full() const { return text_.size() >= kFullBytes; }
-
-  LineReader::Line operator[](std::size_t index) const {
-    const KeptLine& kept = lines_[index];
-    return {.text = kept.unheld
-                        ? std::string_view("", 0)
-                        : text_.view().substr(kept.begin, static_cast<std::size_t>(kept.size)),
-            .holdsNul = kept.holdsNul,
-            .endedByCrlf = kept.endedByCrlf,
-            .number = firstNumber_ + index,
-            .unheldBytes = kept.unheld ? kept.size : 0};
-  }
-
-  void Clear() {
-    lines_.clear();
-    text_.Clear();
-    output.Clear();
-    messages.clear();
-  }
-
- private:
-  static constexpr std::size_t kFullBytes = 64 * 1024;
-
-  struct KeptLine {
-    std::size_t begin = 0;   // in text_
-    std::uint64_t size = 0;  // of the text, or of a line too long to hold
-    bool holdsNul = false;
-    bool endedByCrlf = false;
-    bool unheld = false;
-  };
-
-  std::vector<KeptLine> lines_;
-  OutputText text_;
-  std::size_t firstNumber_ = 0;
 };
 
 // A worker thread's converter, and what it writes to.
@@ -930,8 +881,9 @@ class BlockConverter {
   void Convert(Block& block) {
     LineConverter& converter = converting_->converter();
     converter.UseEncoding(block.encoding);
-    for (std::size_t index = 0; index < block.size(); ++index) {
-      ConvertLogLine(converter, block[index], block.log, block.header);
+    LineReader lines(std::move(block.decoded), block.linesBefore);
+    while (const auto line = lines.Next()) {
+      ConvertLogLine(converter, *line, block.log, block.header);
     }
     std::swap(block.output, output_.text());
     output_.text().Clear();
@@ -974,11 +926,12 @@ bool MayWait(std::streambuf& source) {
 // stop early, which the reading thread judges line by line.
 class ThreadedLines {
  public:
+  // `converting`: the reading thread's, whose counts are the run's.
   ThreadedLines(std::size_t threads, const MakeConverting& make, bool header,
-                std::vector<Conversion>& totals, OutputBuffer& out, Diagnostics& diagnostics,
+                Converting& converting, OutputBuffer& out, Diagnostics& diagnostics,
                 ProgressLine* progress, std::uint64_t& values)
       : header_(header),
-        totals_(totals),
+        converting_(converting),
         out_(out),
         diagnostics_(diagnostics),
         progress_(progress),
@@ -989,18 +942,23 @@ class ThreadedLines {
           converters_[thread]->Convert(block);
         }) {}
 
-  // The lines that follow come from `log`, in `encoding`.
-  void BeginLog(std::string_view log, LineEncoding encoding) {
-    HandOut();
+  // Converts the lines of `reader` that follow the first `linesBefore`, all
+  // of them written out in order when it returns, unless the output failed.
+  void ConvertLog(LineReader& reader, std::string_view log, std::size_t linesBefore,
+                  std::uint64_t bytesOfEarlierLogs) {
     log_ = log;
-    encoding_ = encoding;
-  }
-
-  void Add(const LineReader::Line& line, std::uint64_t bytesRead) {
-    if (!block_) block_ = NewBlock();
-    block_->Add(line);
-    block_->bytesRead = bytesRead;
-    if (block_->full()) HandOut();
+    encoding_ = EncodingOf(reader);
+    linesBefore_ = linesBefore;
+    while (!out_.failed()) {
+      if (const auto lines = reader.NextLines()) {
+        Add(*lines, bytesOfEarlierLogs + reader.bytesRead());
+      } else if (const auto line = reader.Next()) {
+        ConvertHere(*line, bytesOfEarlierLogs + reader.bytesRead());
+      } else {
+        break;
+      }
+    }
+    TakeBackAll();
   }
 
   // Before the reader reads again: what it has read goes to the workers, and
@@ -1013,12 +971,9 @@ class ThreadedLines {
     WriteOutEverything(out_, diagnostics_);
   }
 
-  void TakeBackAll() {
-    HandOut();
-    while (std::unique_ptr<Block> block = workers_.TakeBackOldest(true)) Merge(std::move(block));
-  }
-
  private:
+  static constexpr std::size_t kFullBlockBytes = 64 * 1024;
+
   static std::vector<std::unique_ptr<BlockConverter>> MakeConverters(
       std::size_t threads, const MakeConverting& make, const std::atomic<bool>& allHeldBack) {
     std::vector<std::unique_ptr<BlockConverter>> converters;
@@ -1026,6 +981,24 @@ class ThreadedLines {
       converters.push_back(std::make_unique<BlockConverter>(make, allHeldBack));
     }
     return converters;
+  }
+
+  void Add(const LineReader::Lines& lines, std::uint64_t bytesRead) {
+    if (!block_) block_ = NewBlock();
+    block_->decoded.append(lines.decoded);
+    block_->lines += lines.count;
+    block_->bytesRead = bytesRead;
+    linesBefore_ += lines.count;
+    if (block_->decoded.size() >= kFullBlockBytes) HandOut();
+  }
+
+  // A line too long to hold in memory, which the reader hands out alone:
+  // converted on this thread, after the lines before it.
+  void ConvertHere(const LineReader::Line& line, std::uint64_t bytesRead) {
+    TakeBackAll();
+    ConvertLogLine(converting_.converter(), line, log_, header_);
+    if (progress_) progress_->Update(++values_, bytesRead);
+    linesBefore_ = line.number;
   }
 
   std::unique_ptr<Block> NewBlock() {
@@ -1039,15 +1012,23 @@ class ThreadedLines {
     block->log = log_;
     block->encoding = encoding_;
     block->header = header_;
+    block->linesBefore = linesBefore_;
+    block->lines = 0;
+    block->decoded.clear();
     return block;
   }
 
   void HandOut() {
-    if (!block_ || block_->empty()) return;
+    if (!block_) return;
     workers_.HandOut(std::move(block_));
     while (std::unique_ptr<Block> block = workers_.TakeBackOldest(false)) Merge(std::move(block));
     // The reader stays a few blocks ahead, no more.
     while (workers_.outstanding() >= mostOutstanding_) Merge(workers_.TakeBackOldest(true));
+  }
+
+  void TakeBackAll() {
+    HandOut();
+    while (std::unique_ptr<Block> block = workers_.TakeBackOldest(true)) Merge(std::move(block));
   }
 
   // What the reading thread would have done with the block's lines. Nothing
@@ -1057,18 +1038,20 @@ class ThreadedLines {
       out_.text().Append(block->output.view());
       out_.Commit();
       PassOnMessages(block->messages);
-      for (std::size_t index = 0; index < totals_.size(); ++index) {
-        totals_[index].values += block->counts[index].values;
-        totals_[index].refused += block->counts[index].refused;
-        totals_[index].nonEmptyRefused += block->counts[index].nonEmptyRefused;
+      std::vector<Conversion>& totals = converting_.conversions();
+      for (std::size_t index = 0; index < totals.size(); ++index) {
+        totals[index].values += block->counts[index].values;
+        totals[index].refused += block->counts[index].refused;
+        totals[index].nonEmptyRefused += block->counts[index].nonEmptyRefused;
       }
       if (progress_) {
-        for (std::size_t line = 0; line < block->size(); ++line) {
+        for (std::size_t line = 0; line < block->lines; ++line) {
           progress_->Update(++values_, block->bytesRead);
         }
       }
     }
-    block->Clear();
+    block->output.Clear();
+    block->messages.clear();
     spare_.push_back(std::move(block));
   }
 
@@ -1085,7 +1068,7 @@ class ThreadedLines {
   }
 
   const bool header_;
-  std::vector<Conversion>& totals_;
+  Converting& converting_;
   OutputBuffer& out_;
   Diagnostics& diagnostics_;
   ProgressLine* const progress_;
@@ -1093,6 +1076,7 @@ class ThreadedLines {
   const std::size_t mostOutstanding_;
   std::string_view log_;
   LineEncoding encoding_;
+  std::size_t linesBefore_ = 0;   // the lines of the log handed out so far
   std::unique_ptr<Block> block_;  // being filled
   std::vector<std::unique_ptr<Block>> spare_;
   std::atomic<bool> allHeldBack_ = false;
@@ -1339,24 +1323,21 @@ int ConvertLogs(Converting& converting, const MakeConverting& makeConverting,
       markWritten = true;
     }
     converter.UseEncoding(EncodingOf(reader));
-    if (threaded) threaded->BeginLog(name, EncodingOf(reader));
-    while (const auto line = reader.Next()) {
-      if (threaded) {
-        threaded->Add(*line, bytesOfEarlierLogs + reader.bytesRead());
-        if (out.failed()) break;
-        continue;
-      }
-      ConvertLogLine(converter, *line, name, command.header);
-      if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
-      if (out.failed() || converter.stopped()) break;
-      if (threads > 1 && EveryConversionConverted(converting.conversions())) {
-        threaded.emplace(threads, makeConverting, command.header, converting.conversions(), out,
-                         diagnostics, progress, values);
-        threaded->BeginLog(name, EncodingOf(reader));
+    std::size_t linesBefore = 0;  // converted here, before threads took over
+    if (!threaded) {
+      while (const auto line = reader.Next()) {
+        ConvertLogLine(converter, *line, name, command.header);
+        if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
+        if (out.failed() || converter.stopped()) break;
+        if (threads > 1 && EveryConversionConverted(converting.conversions())) {
+          threaded.emplace(threads, makeConverting, command.header, converting, out, diagnostics,
+                           progress, values);
+          linesBefore = line->number;
+          break;
+        }
       }
     }
-    // Everything of a log is written before what follows it.
-    if (threaded) threaded->TakeBackAll();
+    if (threaded) threaded->ConvertLog(reader, name, linesBefore, bytesOfEarlierLogs);
     if (progress) progress->Clear();
     if (out.failed()) break;
     if (const EarlyStop* stop = converter.stopped()) {
