@@ -404,6 +404,12 @@ TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
        "--separator takes one character other than a double quote, CR or LF, or one of tab (or "
        "\\t), comma, semicolon, pipe, space"},
       {{"--quiet=yes", "API2_FORMAT1", "-"}, "unknown option --quiet=yes"},
+      {{"-j", "x", "API2_FORMAT1", "-"},
+       "--jobs takes a number of threads up to 64 (0: every core), not x"},
+      {{"--jobs=65", "API2_FORMAT1", "-"},
+       "--jobs takes a number of threads up to 64 (0: every core), not 65"},
+      {{"-j-1", "API2_FORMAT1", "-"},
+       "--jobs takes a number of threads up to 64 (0: every core), not -1"},
   };
   for (const auto& [args, problem] : cases) {
     const auto run = Invoke(args, "never read\n");
@@ -543,17 +549,21 @@ class HeldOutput : public std::stringbuf {
 };
 
 TEST(Zqwfmt, EachOutputIsWrittenOutBeforeWaitingForMoreInput) {
-  HeldOutput held;
-  SlowWriter writer({"0A0B\n", "0C", "0D\r\n0E0F\n0102", "\n"}, held.writtenOut());
-  std::istream in(&writer);
-  std::ostream out(&held);
-  std::ostringstream err;
-  const std::vector<std::string_view> args{"API_XX_XX", "-"};
-  EXPECT_EQ(RunZqwfmt(args, in, out, err), zqwfmt::kAllConverted) << err.str();
-  EXPECT_EQ(held.writtenOut(), "10.11\n12.13\n14.15\n01.02\n");
-  // A piece that ends inside a line leaves nothing new to write out.
-  EXPECT_EQ(writer.seenBeforePieces(),
-            (std::vector<std::string>{"10.11\n", "10.11\n", "10.11\n12.13\n14.15\n"}));
+  // On the reading thread alone, and with threads that convert blocks.
+  for (const std::string_view jobs : {"1", "3"}) {
+    HeldOutput held;
+    SlowWriter writer({"0A0B\n", "0C", "0D\r\n0E0F\n0102", "\n"}, held.writtenOut());
+    std::istream in(&writer);
+    std::ostream out(&held);
+    std::ostringstream err;
+    const std::vector<std::string_view> args{"-j", jobs, "API_XX_XX", "-"};
+    EXPECT_EQ(RunZqwfmt(args, in, out, err), zqwfmt::kAllConverted) << err.str();
+    EXPECT_EQ(held.writtenOut(), "10.11\n12.13\n14.15\n01.02\n");
+    // A piece that ends inside a line leaves nothing new to write out.
+    EXPECT_EQ(writer.seenBeforePieces(),
+              (std::vector<std::string>{"10.11\n", "10.11\n", "10.11\n12.13\n14.15\n"}))
+        << "-j " << jobs;
+  }
 }
 
 TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognisedAndKept) {

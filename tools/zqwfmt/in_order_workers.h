@@ -23,21 +23,20 @@ class InOrderWorkers {
   // is taken back.
   InOrderWorkers(std::size_t threads, std::function<void(std::size_t, Item&)> work)
       : work_(std::move(work)) {
-    threads_.reserve(threads);
-    for (std::size_t index = 0; index < threads; ++index) {
-      threads_.emplace_back([this, index] { Serve(index); });
+    try {
+      threads_.reserve(threads);
+      for (std::size_t index = 0; index < threads; ++index) {
+        threads_.emplace_back([this, index] { Serve(index); });
+      }
+    } catch (...) {
+      // std::system_error when the system starts no more threads.
+      Stop();
+      throw;
     }
   }
 
   // Items not taken back are dropped, once their work, if begun, is done.
-  ~InOrderWorkers() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    handedOut_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
+  ~InOrderWorkers() { Stop(); }
 
   InOrderWorkers(const InOrderWorkers&) = delete;
   InOrderWorkers& operator=(const InOrderWorkers&) = delete;
@@ -77,6 +76,15 @@ class InOrderWorkers {
     bool done = false;
     std::exception_ptr failure;
   };
+
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    handedOut_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
 
   void Serve(std::size_t thread) {
     std::unique_lock lock(mutex_);

@@ -48,10 +48,9 @@ LineReader::LineReader(std::string decoded, std::size_t linesBefore)
 std::optional<LineReader::Lines> LineReader::NextLines() {
   for (;;) {
     if (unheld_) return std::nullopt;
-    const std::size_t lastNewline = text_.rfind('\n');
-    if (lastNewline != std::string::npos && lastNewline >= scanFrom_) {
-      return TakeLines(lastNewline + 1);
-    }
+    // Only what was read since the last search: a long line is searched once.
+    const std::size_t newline = std::string_view(text_).substr(scanFrom_).rfind('\n');
+    if (newline != std::string_view::npos) return TakeLines(scanFrom_ + newline + 1);
     scanFrom_ = text_.size();
     if (atEnd_) {
       if (lineStart_ == text_.size()) return std::nullopt;

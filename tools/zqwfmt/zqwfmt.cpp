@@ -1284,7 +1284,7 @@ int ConvertLogs(Converting& converting, const MakeConverting& makeConverting,
     return kCannotRun;
   }
   LineConverter& converter = converting.converter();
-  const std::size_t threads = ConvertingThreads(command, opened);
+  std::size_t threads = ConvertingThreads(command, opened);
   // Started once the run can no longer stop early.
   std::optional<ThreadedLines> threaded;
   std::vector<LogReader> readers;
@@ -1330,8 +1330,13 @@ int ConvertLogs(Converting& converting, const MakeConverting& makeConverting,
         if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
         if (out.failed() || converter.stopped()) break;
         if (threads > 1 && EveryConversionConverted(converting.conversions())) {
-          threaded.emplace(threads, makeConverting, command.header, converting, out, diagnostics,
-                           progress, values);
+          try {
+            threaded.emplace(threads, makeConverting, command.header, converting, out, diagnostics,
+                             progress, values);
+          } catch (const std::system_error&) {
+            threads = 1;  // the system starts no more threads: this one converts on
+            continue;
+          }
           linesBefore = line->number;
           break;
         }
