@@ -89,6 +89,9 @@ Log options:
       --header        pass the first line of each log through as it is: it is
                       neither converted nor counted
   -q, --quiet         show no progress line (messages are still shown)
+  -j, --jobs N        convert on N threads (0: one per core zqwfmt may use); by
+                      default one per core, at most 8, for a pipe or logs of
+                      1 MiB or more, else 1, which small logs convert faster on
 
 Options may stand anywhere before --. An option that takes a value also takes
 it as --option=VALUE, or, for a one-letter option, right after the letter
