@@ -24,6 +24,7 @@
 #include "plugin_library.h"
 #include "staged_library.h"
 #include "support/staged_plugin.h"
+#include "zqwfmt_outcome.h"
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
@@ -39,12 +40,6 @@ namespace {
 
 using zqwfmt::RunZqwfmt;
 using namespace std::string_literals;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 Outcome Invoke(const std::vector<std::string_view>& args, const std::string& standardInput = "") {
   std::istringstream in(standardInput);

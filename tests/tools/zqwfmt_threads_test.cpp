@@ -20,20 +20,13 @@
 
 #include "staged_library.h"
 #include "zqwfmt.h"
+#include "zqwfmt_outcome.h"
 
 namespace zqw::test {
 namespace {
 
 using zqwfmt::RunZqwfmt;
 using namespace std::string_literals;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
 
 // Standard input handed out in pieces of uneven sizes, each piece once the
 // last is used up and with nothing more said to be there, as from a pipe:
