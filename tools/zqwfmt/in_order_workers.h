@@ -1,12 +1,17 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,8 +24,8 @@ template <typename Item>
 class InOrderWorkers {
  public:
   // Runs `work(thread, item)` on the threads, numbered from 0, so that each
-  // may keep state of its own. What it throws is thrown again where the item
-  // is taken back.
+  // may keep state of its own. What it throws is thrown again, as a
+  // std::runtime_error with the same text, where the item is taken back.
   InOrderWorkers(std::size_t threads, std::function<void(std::size_t, Item&)> work)
       : work_(std::move(work)) {
     try {
@@ -44,7 +49,8 @@ class InOrderWorkers {
   void HandOut(std::unique_ptr<Item> item) {
     {
       const std::lock_guard lock(mutex_);
-      slots_.push_back({.item = std::move(item), .done = false, .failure = nullptr});
+      slots_.push_back({.item = std::move(item), .done = false, .failure = {}});
+      if (firstNotBegun_ == slots_.end()) firstNotBegun_ = std::prev(slots_.end());
     }
     handedOut_.notify_one();
   }
@@ -60,13 +66,12 @@ class InOrderWorkers {
   // is outstanding.
   std::unique_ptr<Item> TakeBackOldest(bool wait) {
     std::unique_lock lock(mutex_);
-    if (wait) done_.wait(lock, [this] { return slots_.empty() || slots_.front().done; });
+    if (wait) Await(done_, lock, [this] { return slots_.empty() || slots_.front().done; });
     if (slots_.empty() || !slots_.front().done) return nullptr;
     Slot slot = std::move(slots_.front());
     slots_.pop_front();
-    --firstNotBegun_;
     lock.unlock();
-    if (slot.failure) std::rethrow_exception(slot.failure);
+    if (slot.failure) throw std::runtime_error(*slot.failure);
     return std::move(slot.item);
   }
 
@@ -74,8 +79,19 @@ class InOrderWorkers {
   struct Slot {
     std::unique_ptr<Item> item;
     bool done = false;
-    std::exception_ptr failure;
+    // What the work threw. Not a std::exception_ptr, whose copies and
+    // releases are libstdc++ symbols newer than the oldest platforms have.
+    std::optional<std::string> failure;
   };
+
+  // Waits until `ready()`, a second at most at a time: the wait without a
+  // limit is a libstdc++ symbol of GCC 12, newer than the oldest platforms
+  // have, where a limited one is made of the C library's calls.
+  template <typename Ready>
+  static void Await(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                    Ready ready) {
+    while (!ready()) static_cast<void>(condition.wait_for(lock, std::chrono::seconds(1)));
+  }
 
   void Stop() {
     {
@@ -89,20 +105,22 @@ class InOrderWorkers {
   void Serve(std::size_t thread) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      handedOut_.wait(lock, [this] { return stopping_ || firstNotBegun_ < slots_.size(); });
+      Await(handedOut_, lock, [this] { return stopping_ || firstNotBegun_ != slots_.end(); });
       if (stopping_) return;
-      // A deque keeps its other elements in place when one is added or
-      // removed at an end, and a slot is removed only once done.
-      Slot& slot = slots_[firstNotBegun_++];
+      // A list keeps its other elements in place when one is added or
+      // removed, and a slot is removed only once done.
+      Slot& slot = *firstNotBegun_++;
       lock.unlock();
-      std::exception_ptr failure;
+      std::optional<std::string> failure;
       try {
         work_(thread, *slot.item);
+      } catch (const std::exception& thrown) {
+        failure = thrown.what();
       } catch (...) {
-        failure = std::current_exception();
+        failure = "unknown failure";
       }
       lock.lock();
-      slot.failure = failure;
+      slot.failure = std::move(failure);
       slot.done = true;
       done_.notify_all();
     }
@@ -112,8 +130,10 @@ class InOrderWorkers {
   mutable std::mutex mutex_;
   std::condition_variable handedOut_;
   std::condition_variable done_;
-  std::deque<Slot> slots_;         // handed out and not taken back, oldest first
-  std::size_t firstNotBegun_ = 0;  // in slots_
+  // Handed out and not taken back, oldest first. Not a std::deque, whose
+  // growth calls a libstdc++ symbol newer than the oldest platforms have.
+  std::list<Slot> slots_;
+  typename std::list<Slot>::iterator firstNotBegun_ = slots_.end();
   bool stopping_ = false;
   std::vector<std::thread> threads_;  // last: they stop before the rest goes
 };

@@ -821,8 +821,10 @@ class Converting {
   static std::vector<std::unique_ptr<PluginFunction>> FunctionsCalled(const host::PluginApi& api,
                                                                       const CommandLine& command,
                                                                       MessageLines& messages) {
+    const std::vector<std::string_view> ids = CalledFunctions(command);
     std::vector<std::unique_ptr<PluginFunction>> functions;
-    for (const std::string_view id : CalledFunctions(command)) {
+    functions.reserve(ids.size());
+    for (const std::string_view id : ids) {
       functions.push_back(std::make_unique<PluginFunction>(api, id, messages));
     }
     return functions;
@@ -1004,58 +1006,46 @@ class ThreadedLines {
     linesBefore_ = line.number;
   }
 
-  std::unique_ptr<Block> NewBlock() {
-    std::unique_ptr<Block> block;
-    if (spare_.empty()) {
-      block = std::make_unique<Block>();
-    } else {
-      block = std::move(spare_.back());
-      spare_.pop_back();
-    }
+  std::unique_ptr<Block> NewBlock() const {
+    auto block = std::make_unique<Block>();
     block->log = log_;
     block->encoding = encoding_;
     block->header = header_;
     block->linesBefore = linesBefore_;
-    block->lines = 0;
-    block->decoded.clear();
     return block;
   }
 
   void HandOut() {
     if (!block_) return;
     workers_.HandOut(std::move(block_));
-    while (std::unique_ptr<Block> block = workers_.TakeBackOldest(false)) Merge(std::move(block));
+    while (std::unique_ptr<Block> block = workers_.TakeBackOldest(false)) Merge(*block);
     // The reader stays a few blocks ahead, no more.
-    while (workers_.outstanding() >= mostOutstanding_) Merge(workers_.TakeBackOldest(true));
+    while (workers_.outstanding() >= mostOutstanding_) Merge(*workers_.TakeBackOldest(true));
   }
 
   void TakeBackAll() {
     HandOut();
-    while (std::unique_ptr<Block> block = workers_.TakeBackOldest(true)) Merge(std::move(block));
+    while (std::unique_ptr<Block> block = workers_.TakeBackOldest(true)) Merge(*block);
   }
 
   // What the reading thread would have done with the block's lines. Nothing
   // more is written once the output has failed.
-  void Merge(std::unique_ptr<Block> block) {
-    if (!out_.failed()) {
-      out_.text().Append(block->output.view());
-      out_.Commit();
-      PassOnMessages(block->messages);
-      std::vector<Conversion>& totals = converting_.conversions();
-      for (std::size_t index = 0; index < totals.size(); ++index) {
-        totals[index].values += block->counts[index].values;
-        totals[index].refused += block->counts[index].refused;
-        totals[index].nonEmptyRefused += block->counts[index].nonEmptyRefused;
-      }
-      if (progress_) {
-        for (std::size_t line = 0; line < block->lines; ++line) {
-          progress_->Update(++values_, block->bytesRead);
-        }
+  void Merge(const Block& block) {
+    if (out_.failed()) return;
+    out_.text().Append(block.output.view());
+    out_.Commit();
+    PassOnMessages(block.messages);
+    std::vector<Conversion>& totals = converting_.conversions();
+    for (std::size_t index = 0; index < totals.size(); ++index) {
+      totals[index].values += block.counts[index].values;
+      totals[index].refused += block.counts[index].refused;
+      totals[index].nonEmptyRefused += block.counts[index].nonEmptyRefused;
+    }
+    if (progress_) {
+      for (std::size_t line = 0; line < block.lines; ++line) {
+        progress_->Update(++values_, block.bytesRead);
       }
     }
-    block->output.Clear();
-    block->messages.clear();
-    spare_.push_back(std::move(block));
   }
 
   void PassOnMessages(std::string_view lines) {
@@ -1081,7 +1071,6 @@ class ThreadedLines {
   LineEncoding encoding_;
   std::size_t linesBefore_ = 0;   // the lines of the log handed out so far
   std::unique_ptr<Block> block_;  // being filled
-  std::vector<std::unique_ptr<Block>> spare_;
   std::atomic<bool> allHeldBack_ = false;
   const std::vector<std::unique_ptr<BlockConverter>> converters_;
   InOrderWorkers<Block> workers_;  // last: its threads stop before the rest goes
