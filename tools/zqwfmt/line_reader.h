@@ -58,7 +58,7 @@ class LineReader {
   // The next line, valid until the next call; none at the end of the input
   // or once reading failed. A last line without a newline counts; the newline
   // that ends the last line does not begin another.
-  std::optional<Line> Next() {
+  [[gnu::always_inline]] std::optional<Line> Next() {
     // A line that lies whole in the text read so far, as almost all do, is
     // handed out here, inline in the caller's loop.
     if (!unheld_) {
