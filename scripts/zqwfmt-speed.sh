@@ -2,11 +2,17 @@
 # zqwfmt beside the tools it sits beside, on the same files of 2,000,000 lines:
 #   lines/s   zqwfmt API_XX_XX - (one value per line) and awk '{print}';
 #             zqwfmt -c 2 API_XX_XX - (a CSV column) and mawk -F, '{print $2}';
-#             the best of 3 runs of each, outputs to /dev/null;
+#             the best of 3 runs of each, outputs to /dev/null; zqwfmt with
+#             its default threads (named after the rate: one per core it may
+#             run on, at most 8, for these files), and with -j 1, 2 and 4;
 #   instr/line  the whole zqwfmt process under callgrind,
 #             (Ir(2,000,000 lines) - Ir(200,000 lines)) / 1,800,000, so that
 #             loading and the first call are left out: converted lines, the CSV
-#             column, and refused lines with every message shown.
+#             column, and refused lines with every message shown. With -j 1:
+#             callgrind runs threads one at a time and counts them all, and
+#             with threads the reading thread's hand-over of each block adds
+#             instructions that one thread does not spend, so that only one
+#             thread's count compares with earlier figures.
 #
 # Usage: scripts/zqwfmt-speed.sh [ZQWFMT]
 #   ZQWFMT defaults to the bench preset's build, configured and built first.
@@ -65,11 +71,19 @@ instructions_per_line() {  # LOG ARGS...: callgrind over 2,000,000 and 200,000 l
   awk -v h="$high" -v l="$low" 'BEGIN { printf "%.0f\n", (h - l) / 1800000 }'
 }
 
-echo "lines_per_second zqwfmt_values $(best_rate "$work/values" "$zqwfmt" API_XX_XX -)"
+# zqwfmt's default for a log of this size: nproc counts the cores that the
+# process may run on, as zqwfmt does.
+cores=$(nproc)
+threads=$((cores < 8 ? cores : 8))
+echo "lines_per_second zqwfmt_values $(best_rate "$work/values" "$zqwfmt" API_XX_XX -) ($threads threads)"
 echo "lines_per_second awk_print $(best_rate "$work/values" awk '{print}')"
-echo "lines_per_second zqwfmt_csv_column $(best_rate "$work/csv" "$zqwfmt" -c 2 API_XX_XX -)"
+echo "lines_per_second zqwfmt_csv_column $(best_rate "$work/csv" "$zqwfmt" -c 2 API_XX_XX -) ($threads threads)"
 echo "lines_per_second mawk_field $(best_rate "$work/csv" mawk -F, '{print $2}')"
-echo "lines_per_second zqwfmt_refused $(best_rate "$work/refused" "$zqwfmt" --max-errors 0 API_XX_XX -)"
-echo "instructions_per_line values $(instructions_per_line values API_XX_XX -)"
-echo "instructions_per_line csv_column $(instructions_per_line csv -c 2 API_XX_XX -)"
-echo "instructions_per_line refused $(instructions_per_line refused --max-errors 0 API_XX_XX -)"
+echo "lines_per_second zqwfmt_refused $(best_rate "$work/refused" "$zqwfmt" --max-errors 0 API_XX_XX -) ($threads threads)"
+for jobs in 1 2 4; do
+  echo "lines_per_second zqwfmt_values_j$jobs $(best_rate "$work/values" "$zqwfmt" -j $jobs API_XX_XX -)"
+  echo "lines_per_second zqwfmt_csv_column_j$jobs $(best_rate "$work/csv" "$zqwfmt" -j $jobs -c 2 API_XX_XX -)"
+done
+echo "instructions_per_line values $(instructions_per_line values -j 1 API_XX_XX -)"
+echo "instructions_per_line csv_column $(instructions_per_line csv -j 1 -c 2 API_XX_XX -)"
+echo "instructions_per_line refused $(instructions_per_line refused -j 1 --max-errors 0 API_XX_XX -)"

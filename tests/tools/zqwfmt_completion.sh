@@ -33,6 +33,8 @@ expect "" -s ";"
 expect "semicolon space" -c 2 -s s                 # separators by name
 expect "" --max-errors 1                           # a count is the user's
 expect "--max-errors" --max
+expect "" --jobs 4
+expect "--jobs" --jo
 # The identifiers of the library that the command line names.
 expect "API_XX_XX" --library "$(dirname "$zqwfmt")/ZQWFormattingAPI.so" API_XX
 expect "" --library /nonexistent/ZQWFormattingAPI.so API_XX

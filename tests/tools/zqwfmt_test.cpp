@@ -24,6 +24,7 @@
 #include "plugin_library.h"
 #include "staged_library.h"
 #include "support/staged_plugin.h"
+#include "zqwfmt_outcome.h"
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
@@ -39,12 +40,6 @@ namespace {
 
 using zqwfmt::RunZqwfmt;
 using namespace std::string_literals;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 Outcome Invoke(const std::vector<std::string_view>& args, const std::string& standardInput = "") {
   std::istringstream in(standardInput);
@@ -404,6 +399,12 @@ TEST(Zqwfmt, UsageErrorsNameTheProblemAndGiveAHint) {
        "--separator takes one character other than a double quote, CR or LF, or one of tab (or "
        "\\t), comma, semicolon, pipe, space"},
       {{"--quiet=yes", "API2_FORMAT1", "-"}, "unknown option --quiet=yes"},
+      {{"-j", "x", "API2_FORMAT1", "-"},
+       "--jobs takes a number of threads up to 64 (0: every core), not x"},
+      {{"--jobs=65", "API2_FORMAT1", "-"},
+       "--jobs takes a number of threads up to 64 (0: every core), not 65"},
+      {{"-j-1", "API2_FORMAT1", "-"},
+       "--jobs takes a number of threads up to 64 (0: every core), not -1"},
   };
   for (const auto& [args, problem] : cases) {
     const auto run = Invoke(args, "never read\n");
@@ -543,17 +544,21 @@ class HeldOutput : public std::stringbuf {
 };
 
 TEST(Zqwfmt, EachOutputIsWrittenOutBeforeWaitingForMoreInput) {
-  HeldOutput held;
-  SlowWriter writer({"0A0B\n", "0C", "0D\r\n0E0F\n0102", "\n"}, held.writtenOut());
-  std::istream in(&writer);
-  std::ostream out(&held);
-  std::ostringstream err;
-  const std::vector<std::string_view> args{"API_XX_XX", "-"};
-  EXPECT_EQ(RunZqwfmt(args, in, out, err), zqwfmt::kAllConverted) << err.str();
-  EXPECT_EQ(held.writtenOut(), "10.11\n12.13\n14.15\n01.02\n");
-  // A piece that ends inside a line leaves nothing new to write out.
-  EXPECT_EQ(writer.seenBeforePieces(),
-            (std::vector<std::string>{"10.11\n", "10.11\n", "10.11\n12.13\n14.15\n"}));
+  // On the reading thread alone, and with threads that convert blocks.
+  for (const std::string_view jobs : {"1", "3"}) {
+    HeldOutput held;
+    SlowWriter writer({"0A0B\n", "0C", "0D\r\n0E0F\n0102", "\n"}, held.writtenOut());
+    std::istream in(&writer);
+    std::ostream out(&held);
+    std::ostringstream err;
+    const std::vector<std::string_view> args{"-j", jobs, "API_XX_XX", "-"};
+    EXPECT_EQ(RunZqwfmt(args, in, out, err), zqwfmt::kAllConverted) << err.str();
+    EXPECT_EQ(held.writtenOut(), "10.11\n12.13\n14.15\n01.02\n");
+    // A piece that ends inside a line leaves nothing new to write out.
+    EXPECT_EQ(writer.seenBeforePieces(),
+              (std::vector<std::string>{"10.11\n", "10.11\n", "10.11\n12.13\n14.15\n"}))
+        << "-j " << jobs;
+  }
 }
 
 TEST(Zqwfmt, ByteOrderMarksOfUtf8AndUtf16LogsAreRecognisedAndKept) {
@@ -1308,16 +1313,23 @@ TEST(Zqwfmt, AMessageIsCutAt1024BytesAfterItsLastWholeCharacter) {
 
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 
-// `bytes` bytes of one line, then `rest`, without holding the line anywhere.
+// `first`, then `bytes` bytes of one line, then `rest`, without holding the
+// line anywhere.
 class HugeLineThen : public std::streambuf {
  public:
-  HugeLineThen(std::uint64_t bytes, std::string rest)
-      : remaining_(bytes), block_(64 * 1024, '7'), rest_(std::move(rest)) {}
+  HugeLineThen(std::string first, std::uint64_t bytes, std::string rest)
+      : first_(std::move(first)),
+        remaining_(bytes),
+        block_(64 * 1024, '7'),
+        rest_(std::move(rest)) {}
 
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (remaining_ != 0) {
+    if (!firstGiven_ && !first_.empty()) {
+      firstGiven_ = true;
+      setg(first_.data(), first_.data(), first_.data() + first_.size());
+    } else if (remaining_ != 0) {
       const auto size =
           static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, block_.size()));
       remaining_ -= size;
@@ -1332,6 +1344,8 @@ class HugeLineThen : public std::streambuf {
   }
 
  private:
+  std::string first_;
+  bool firstGiven_ = false;
   std::uint64_t remaining_;
   std::string block_;
   std::string rest_;
@@ -1362,19 +1376,30 @@ int ConvertAHugeLineUnderAMemoryLimit() {
     return kLimitNotHeld;
   }
   constexpr std::uint64_t kHuge = std::uint64_t{1} << 30;
-  for (const bool column : {false, true}) {
-    HugeLineThen source(kHuge, column ? "\r\n1,0A0B\r\n2,0C0D" : "\n0A0B\n0C0D");
+  const struct {
+    std::vector<std::string_view> args;
+    std::string first, rest;
+    std::string out, err;
+  } cases[] = {
+      {{"API_XX_XX", "-"}, "", "\n0A0B\n0C0D", "\n10.11\n12.13\n", "zqwfmt: line 1: "},
+      {{"-c", "2", "API_XX_XX", "-"},
+       "",
+       "\r\n1,0A0B\r\n2,0C0D",
+       "\r\n1,10.11\r\n2,12.13\n",
+       "zqwfmt: line 1: "},
+      // After a converted value, where threads convert the lines.
+      {{"-j", "2", "API_XX_XX", "-"}, "0A0B\n", "\n0C0D", "10.11\n\n12.13\n", "zqwfmt: line 2: "},
+  };
+  for (const auto& [args, first, rest, outputs, place] : cases) {
+    HugeLineThen source(first, kHuge, rest);
     std::istream in(&source);
     std::ostringstream out;
     std::ostringstream err;
-    const std::vector<std::string_view> args =
-        column ? std::vector<std::string_view>{"-c", "2", "API_XX_XX", "-"}
-               : std::vector<std::string_view>{"API_XX_XX", "-"};
     if (RunZqwfmt(args, in, out, err) != zqwfmt::kSomeRefused) return 1;
-    if (out.str() != (column ? "\r\n1,10.11\r\n2,12.13\n" : "\n10.11\n12.13\n")) return 2;
+    if (out.str() != outputs) return 2;
+    const bool column = args.front() == "-c";
     const std::string expected =
-        "zqwfmt: line 1: the line (1073741824 bytes) is too long to hold in "
-        "memory: not converted\n" +
+        place + "the line (1073741824 bytes) is too long to hold in memory: not converted\n" +
         std::string(column ? "zqwfmt: column 2 (API_XX_XX): " : "zqwfmt: ") +
         "1 of 3 values refused\n";
     if (err.str() != expected) {

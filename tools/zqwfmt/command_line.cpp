@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "host_paths.h"
@@ -31,11 +32,9 @@ constexpr OptionName kFlagOptions[] = {{"--help", 'h'},  {"--version", 'V'}, {"-
                                        {"--quiet", 'q'}, {"--header", '\0'}, {"--explain", '\0'}};
 // The options that take a value: "--name VALUE", "--name=VALUE", "-x VALUE"
 // or "-xVALUE".
-constexpr OptionName kValueOptions[] = {{"--library", '\0'},
-                                        {"--input", 'i'},
-                                        {"--column", 'c'},
-                                        {"--separator", 's'},
-                                        {"--max-errors", '\0'}};
+constexpr OptionName kValueOptions[] = {{"--library", '\0'},    {"--input", 'i'},
+                                        {"--column", 'c'},      {"--separator", 's'},
+                                        {"--max-errors", '\0'}, {"--jobs", 'j'}};
 
 // What a shell makes hard to type, by name; \t as C writes it.
 constexpr struct {
@@ -163,6 +162,8 @@ class OptionParser {
       return TakeColumn(value);
     } else if (name == "--max-errors") {
       return TakeMaxErrors(value);
+    } else if (name == "--jobs") {
+      return TakeJobs(value);
     } else {
       const std::optional<char> separator = SeparatorNamed(value);
       if (!separator) {
@@ -182,6 +183,17 @@ class OptionParser {
       return "--max-errors takes a number of messages (0: no limit), not " + std::string(value);
     }
     command_.maxMessages = count;
+    return {};
+  }
+
+  std::string TakeJobs(std::string_view value) {
+    std::size_t threads = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+    if (error != std::errc() || end != value.data() + value.size() || threads > kMostJobs) {
+      return "--jobs takes a number of threads up to " + std::to_string(kMostJobs) +
+             " (0: every core), not " + std::string(value);
+    }
+    command_.jobs = threads;
     return {};
   }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ inline constexpr std::string_view kStandardInput = "-";
 // enough to see what is wrong, few enough not to bury the summary.
 inline constexpr std::size_t kDefaultMaxMessages = 100;
 
+// More threads than this would only contend for the reading thread's blocks;
+// a larger number is more likely a slip than a machine's cores.
+inline constexpr std::size_t kMostJobs = 64;
+
 // A field of every line of a CSV log and the function that converts it.
 struct ColumnConversion {
   std::size_t column = 0;  // counted from 1
@@ -44,6 +49,7 @@ struct CommandLine {
   std::vector<ColumnConversion> columns;    // in ascending column order, each with its function
   char separator = ',';
   std::size_t maxMessages = kDefaultMaxMessages;  // about refused values; 0: no limit
+  std::optional<std::size_t> jobs;  // threads that convert; 0: every core; none: chosen per run
   bool quiet = false;
   bool header = false;  // the first line of each log passes through as it is
 };

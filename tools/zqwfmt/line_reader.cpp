@@ -30,11 +30,46 @@ bool CouldBecomeAMark(std::string_view head) {
 }  // namespace
 
 LineReader::LineReader(std::streambuf& source, std::function<void()> beforeWaiting)
-    : source_(source), beforeWaiting_(std::move(beforeWaiting)) {
+    : source_(&source), beforeWaiting_(std::move(beforeWaiting)) {
   // A chunk decoded from UTF-16 (with a mark's bytes and a last odd byte)
   // never makes this buffer grow, so that it has its memory even when a long
   // line has taken the rest.
   decoded_.reserve((kChunkBytes + 4) / 2 * 3 + 3);
+}
+
+LineReader::LineReader(std::string decoded, std::size_t linesBefore)
+    : text_(std::move(decoded)),
+      lineNumber_(linesBefore),
+      encoding_(Encoding::kBytes),
+      atEnd_(true) {
+  FindNul(0);
+}
+
+std::optional<LineReader::Lines> LineReader::NextLines() {
+  for (;;) {
+    if (unheld_) return std::nullopt;
+    // Only what was read since the last search: a long line is searched once.
+    const std::size_t newline = std::string_view(text_).substr(scanFrom_).rfind('\n');
+    if (newline != std::string_view::npos) return TakeLines(scanFrom_ + newline + 1);
+    scanFrom_ = text_.size();
+    if (atEnd_) {
+      if (lineStart_ == text_.size()) return std::nullopt;
+      return TakeLines(text_.size());
+    }
+    ReadMore();
+  }
+}
+
+LineReader::Lines LineReader::TakeLines(std::size_t end) {
+  const std::string_view decoded(text_.data() + lineStart_, end - lineStart_);
+  // A last line without a newline counts.
+  const auto count = static_cast<std::size_t>(std::ranges::count(decoded, '\n')) +
+                     (decoded.ends_with('\n') ? 0 : 1);
+  lineNumber_ += count;
+  lineStart_ = end;
+  scanFrom_ = end;
+  if (nextNul_ < end) FindNul(end);
+  return {decoded, count};
 }
 
 std::optional<LineReader::Line> LineReader::NextAfterReading() {
@@ -88,11 +123,11 @@ void LineReader::ReadMore() {
 std::string_view LineReader::ReadChunk() {
   using Traits = std::streambuf::traits_type;
   try {
-    if (Traits::eq_int_type(source_.sgetc(), Traits::eof())) return {};
-    const std::streamsize available = source_.in_avail();
+    if (Traits::eq_int_type(source_->sgetc(), Traits::eof())) return {};
+    const std::streamsize available = source_->in_avail();
     const auto size = std::clamp<std::streamsize>(available, 1, kChunkBytes);
     chunk_.resize(static_cast<std::size_t>(size));
-    chunk_.resize(static_cast<std::size_t>(source_.sgetn(chunk_.data(), size)));
+    chunk_.resize(static_cast<std::size_t>(source_->sgetn(chunk_.data(), size)));
     return chunk_;
   } catch (...) {
     // A stream buffer reports a device that fails by throwing; the lines

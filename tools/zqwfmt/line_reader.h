@@ -39,10 +39,26 @@ class LineReader {
   // for a slow writer: the place to write out what those lines gave.
   LineReader(std::streambuf& source, std::function<void()> beforeWaiting);
 
+  // Hands out the lines of `decoded`, whole lines that another reader gave
+  // with NextLines(), numbered after `linesBefore`: each as that reader would
+  // have handed it out itself.
+  LineReader(std::string decoded, std::size_t linesBefore);
+
+  // The whole lines read and not yet handed out, as decoded, in place of the
+  // lines one by one: at least one line, reading for it if need be, and then
+  // only those already read; valid until the next call. None at the end of
+  // the input, once reading failed, or when the next line is one too long to
+  // hold (which Next() hands out).
+  struct Lines {
+    std::string_view decoded;
+    std::size_t count = 0;
+  };
+  std::optional<Lines> NextLines();
+
   // The next line, valid until the next call; none at the end of the input
   // or once reading failed. A last line without a newline counts; the newline
   // that ends the last line does not begin another.
-  std::optional<Line> Next() {
+  [[gnu::always_inline]] std::optional<Line> Next() {
     // A line that lies whole in the text read so far, as almost all do, is
     // handed out here, inline in the caller's loop.
     if (!unheld_) {
@@ -99,6 +115,7 @@ class LineReader {
             .endedByCrlf = endedByCr && end < text_.size(),
             .number = ++lineNumber_};
   }
+  Lines TakeLines(std::size_t end);
   Line TakeUnheldLine();
   void ReadMore();
   std::string_view ReadChunk();
@@ -109,7 +126,7 @@ class LineReader {
   void Skip(std::string_view decoded);
   void FindNul(std::size_t from);
 
-  std::streambuf& source_;
+  std::streambuf* source_ = nullptr;  // none when the lines were given decoded
   std::function<void()> beforeWaiting_;
   std::string chunk_;    // the bytes of the last read, as read
   std::string head_;     // the first bytes, until they show whether a mark begins them

@@ -163,8 +163,9 @@ zqw::zqwfmt::StandardStreams DescribeStandardStreams() {
   zqw::zqwfmt::StandardStreams streams;
   streams.errorIsTerminal = StandardErrorIsTerminal();
   struct stat status {};
-  if (fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode)) {
-    streams.inputSize = static_cast<std::uintmax_t>(status.st_size);
+  if (fstat(fileno(stdin), &status) == 0) {
+    if (S_ISREG(status.st_mode)) streams.inputSize = static_cast<std::uintmax_t>(status.st_size);
+    streams.inputIsPipe = S_ISFIFO(status.st_mode);
   }
   return streams;
 }

@@ -27,7 +27,7 @@ class OutputText {
   }
   // Appends a NUL-terminated text, measured first by libc's strlen: a copy
   // that looks for the NUL byte by byte costs more, even for a few bytes.
-  void AppendCString(const char* text) { Append(std::string_view(text)); }
+  [[gnu::always_inline]] void AppendCString(const char* text) { Append(std::string_view(text)); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -43,7 +43,7 @@ class OutputText {
 
   // Copies at most kShortCopy bytes with a few moves of fixed size, which
   // may overlap, where a call to memcpy would cost more than the bytes.
-  static void CopyShort(char* to, const char* from, std::size_t size) {
+  [[gnu::always_inline]] static void CopyShort(char* to, const char* from, std::size_t size) {
     if (size >= 8) {
       CopyFixed<8>(to, from);
       CopyFixed<8>(to + size - 8, from + size - 8);

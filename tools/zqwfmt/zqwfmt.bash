@@ -46,14 +46,14 @@ _zqwfmt() {
       return
       ;;
     # A column number or a count is the user's to type.
-    -c | --column | --max-errors) return ;;
+    -c | --column | --max-errors | -j | --jobs) return ;;
   esac
   if $glued && [[ $option =~ ^(-c)?[0-9]+$ ]]; then
     # "--column N=ID": the identifier after the number.
     mapfile -t COMPREPLY < <(compgen -W "$(_zqwfmt_identifiers)" -- "$current")
   elif [[ $current == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "-h --help -V --version -l --list -q --quiet -i --input
-      -c --column -s --separator --max-errors --library --header --explain --" -- "$current")
+      -c --column -s --separator --max-errors -j --jobs --library --header --explain --" -- "$current")
   else
     mapfile -t COMPREPLY < <(compgen -W "$(_zqwfmt_identifiers)" -- "$current")
   fi

@@ -1,6 +1,7 @@
 #include "zqwfmt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "explain.h"
 #include "function_facts.h"
 #include "host_paths.h"
+#include "in_order_workers.h"
 #include "ini_encoding.h"
 #include "line_reader.h"
 #include "message_text.h"
@@ -32,6 +35,7 @@
 #include "plugin_call.h"
 #include "plugin_library.h"
 #include "progress_line.h"
+#include "usable_cores.h"
 #include "utf16_text.h"
 
 namespace zqw::zqwfmt {
@@ -85,6 +89,9 @@ Log options:
       --header        pass the first line of each log through as it is: it is
                       neither converted nor counted
   -q, --quiet         show no progress line (messages are still shown)
+  -j, --jobs N        convert on N threads (0: one per core zqwfmt may use); by
+                      default one per core, at most 8, for a pipe or logs of
+                      1 MiB or more, else 1, which small logs convert faster on
 
 Options may stand anywhere before --. An option that takes a value also takes
 it as --option=VALUE, or, for a one-letter option, right after the letter
@@ -186,22 +193,18 @@ struct LinePlace {
 };
 using InputPlace = std::optional<LinePlace>;
 
-// Standard error: the messages, and the progress line that they interrupt.
-// Each message is one line, and lines are written whole, several at once
-// when they come fast: a message never reaches standard error in pieces.
-class Diagnostics {
+// Messages, one line each, made where they wait to be written: refused
+// values may be many, and each message is then copied once, when it goes out.
+class MessageLines {
  public:
-  explicit Diagnostics(std::ostream& err) : err_(err) {}
+  MessageLines() = default;
+  MessageLines(const MessageLines&) = delete;
+  MessageLines& operator=(const MessageLines&) = delete;
 
-  // Shows a progress line on standard error from now on, for logs of
-  // `totalBytes` bytes in all.
-  ProgressLine& ShowProgress(std::uint64_t totalBytes) {
-    return progress_.emplace(err_, totalBytes);
-  }
+  // Whether the next message about a refused value is to be made.
+  virtual bool ShowsRefusal() = 0;
 
   // Begins a message about `place`: the text to append to, until End().
-  // The message is written where it waits to go out: refused values may
-  // be many, and each message is then copied once, when it is written.
   std::string& Begin(const InputPlace& place = std::nullopt) {
     lineStart_ = pending_.size();
     pending_.append(kMessagePrefix);
@@ -217,14 +220,45 @@ class Diagnostics {
   void End() {
     if (pending_.size() - lineStart_ >= kLongestMessageLine) CutLine();
     pending_ += '\n';
-    if (pending_.size() > kMessageBatchBytes && lineStart_ != 0) WriteOutBefore(lineStart_);
-    // A progress line shows between messages: each goes out at once.
-    if (progress_) WriteOut();
+    LineEnded();
   }
 
-  // Whether the next message about a refused value is to be shown: the first
-  // `limit` are (0: all), and the first one held back says so once.
-  bool ShowsRefusal() {
+ protected:
+  ~MessageLines() = default;
+
+  virtual void LineEnded() {}
+
+  std::string pending_;        // whole lines, then the message being made
+  std::size_t lineStart_ = 0;  // where that message begins
+
+ private:
+  // Cuts the line after its last whole UTF-8 character that leaves room for
+  // the mark of the cut.
+  void CutLine() {
+    constexpr std::string_view kCut = "...";
+    std::size_t end = lineStart_ + kLongestMessageLine - kCut.size() - 1;
+    while (end > lineStart_ && (static_cast<unsigned char>(pending_[end]) & 0xC0) == 0x80) --end;
+    pending_.resize(end);
+    pending_ += kCut;
+  }
+};
+
+// Standard error: the messages, and the progress line that they interrupt.
+// Each message is one line, and lines are written whole, several at once
+// when they come fast: a message never reaches standard error in pieces.
+class Diagnostics final : public MessageLines {
+ public:
+  explicit Diagnostics(std::ostream& err) : err_(err) {}
+
+  // Shows a progress line on standard error from now on, for logs of
+  // `totalBytes` bytes in all.
+  ProgressLine& ShowProgress(std::uint64_t totalBytes) {
+    return progress_.emplace(err_, totalBytes);
+  }
+
+  // The first `limit` messages about refused values are shown (0: all), and
+  // the first one held back says so once.
+  bool ShowsRefusal() override {
     if (refusalLimit_ == 0 || refusalsShown_ < refusalLimit_) {
       ++refusalsShown_;
       return true;
@@ -246,7 +280,8 @@ class Diagnostics {
     End();
   }
 
-  // A line of its own, without the prefix of the messages.
+  // A line of its own, without the prefix of the messages, or one made
+  // elsewhere with it.
   void Line(std::string_view text) {
     lineStart_ = pending_.size();
     pending_.append(text);
@@ -257,6 +292,12 @@ class Diagnostics {
   void WriteOut() { WriteOutBefore(pending_.size()); }
 
  private:
+  void LineEnded() override {
+    if (pending_.size() > kMessageBatchBytes && lineStart_ != 0) WriteOutBefore(lineStart_);
+    // A progress line shows between messages: each goes out at once.
+    if (progress_) WriteOut();
+  }
+
   // Writes the whole lines that wait before `end` in one write, and keeps
   // those after it.
   void WriteOutBefore(std::size_t end) {
@@ -268,29 +309,34 @@ class Diagnostics {
     lineStart_ = 0;
   }
 
-  // Cuts the line after its last whole UTF-8 character that leaves room for
-  // the mark of the cut.
-  void CutLine() {
-    constexpr std::string_view kCut = "...";
-    std::size_t end = lineStart_ + kLongestMessageLine - kCut.size() - 1;
-    while (end > lineStart_ && (static_cast<unsigned char>(pending_[end]) & 0xC0) == 0x80) --end;
-    pending_.resize(end);
-    pending_ += kCut;
-  }
-
   std::ostream& err_;
   std::optional<ProgressLine> progress_;
-  std::string pending_;        // whole lines not yet written, then the message being written
-  std::size_t lineStart_ = 0;  // where that message begins
   std::size_t refusalLimit_ = 0;
   std::size_t refusalsShown_ = 0;
   bool refusalsHeldBack_ = false;
 };
 
+// The messages a worker thread makes while it converts a block of lines,
+// kept for the reading thread to pass on in the log's order.
+class BlockMessages final : public MessageLines {
+ public:
+  // `allHeldBack`: set once standard error takes no more messages about
+  // refused values, which are then not even made.
+  explicit BlockMessages(const std::atomic<bool>& allHeldBack) : allHeldBack_(allHeldBack) {}
+
+  bool ShowsRefusal() override { return !allHeldBack_.load(std::memory_order_relaxed); }
+
+  // The lines made so far, to be taken away whole.
+  std::string& lines() { return pending_; }
+
+ private:
+  const std::atomic<bool>& allHeldBack_;
+};
+
 // One function of the plug-in, called on input after input.
 class PluginFunction {
  public:
-  PluginFunction(const host::PluginApi& api, std::string_view id, Diagnostics& diagnostics)
+  PluginFunction(const host::PluginApi& api, std::string_view id, MessageLines& diagnostics)
       : api_(api),
         id_(id),
         shownId_(EscapedForMessage(id)),
@@ -375,7 +421,7 @@ class PluginFunction {
   const std::string takesLength_;  // made once: refused values may be many
   std::string reason_;             // of the last refusal
   Refusal reasonOf_;
-  Diagnostics& diagnostics_;
+  MessageLines& diagnostics_;
 };
 
 // One function applied to each value of a run (column 0) or to one column of
@@ -420,34 +466,36 @@ void AppendLineEnd(OutputText& written, const LineReader::Line& line) {
 }
 
 // Standard output, written through a large buffer of zqwfmt's own: one write
-// for many lines.
+// for many lines. A worker thread's buffer has no stream: it keeps what it is
+// given until the reading thread takes it.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(std::ostream& out) : out_(out) { pending_.Reserve(kFlushBytes + 4096); }
+  OutputBuffer() = default;
+  explicit OutputBuffer(std::ostream& out) : out_(&out) { pending_.Reserve(kFlushBytes + 4096); }
 
   // What is appended here goes out at the next Commit() that finds enough,
   // or at Flush().
   OutputText& text() { return pending_; }
 
   void Commit() {
-    if (pending_.size() >= kFlushBytes) Flush();
+    if (pending_.size() >= kFlushBytes && out_ != nullptr) Flush();
   }
 
   // Writes out what waits; false once the output has failed.
   bool Flush() {
     if (!pending_.empty()) {
-      out_.write(pending_.view().data(), static_cast<std::streamsize>(pending_.size()));
+      out_->write(pending_.view().data(), static_cast<std::streamsize>(pending_.size()));
       pending_.Clear();
     }
-    return static_cast<bool>(out_.flush());
+    return static_cast<bool>(out_->flush());
   }
 
-  bool failed() const { return !out_; }
+  bool failed() const { return !*out_; }
 
  private:
   static constexpr std::size_t kFlushBytes = 64 * 1024;
 
-  std::ostream& out_;
+  std::ostream* out_ = nullptr;
   OutputText pending_;
 };
 
@@ -463,7 +511,7 @@ struct EarlyStop {
 class LineConverter {
  public:
   LineConverter(std::vector<Conversion>& conversions, char separator, IniTextEncoding iniText,
-                Diagnostics& diagnostics, OutputBuffer& out)
+                MessageLines& diagnostics, OutputBuffer& out)
       : conversions_(conversions),
         separator_(separator),
         iniText_(iniText),
@@ -736,7 +784,7 @@ class LineConverter {
   std::vector<Conversion>& conversions_;
   const char separator_;
   const IniTextEncoding iniText_;
-  Diagnostics& diagnostics_;
+  MessageLines& diagnostics_;
   OutputBuffer& out_;
   LineEncoding encoding_;
   // Which way the lines of the log take: the first two are the common ones,
@@ -754,11 +802,286 @@ class LineConverter {
   std::string recoded_;  // a text on its way to another encoding, or quoted
 };
 
+// The functions and conversions a command asks for, and the converter that
+// applies them. A converter keeps state from line to line: the reading
+// thread has one, and each worker thread its own.
+class Converting {
+ public:
+  Converting(const host::PluginApi& api, const CommandLine& command, IniTextEncoding iniText,
+             MessageLines& messages, OutputBuffer& out)
+      : functions_(FunctionsCalled(api, command, messages)),
+        conversions_(ConversionsAsked(command)),
+        converter_(conversions_, command.separator, iniText, messages, out) {}
+
+  std::vector<Conversion>& conversions() { return conversions_; }
+  LineConverter& converter() { return converter_; }
+
+ private:
+  // One PluginFunction per identifier, shared by the columns that call it.
+  static std::vector<std::unique_ptr<PluginFunction>> FunctionsCalled(const host::PluginApi& api,
+                                                                      const CommandLine& command,
+                                                                      MessageLines& messages) {
+    const std::vector<std::string_view> ids = CalledFunctions(command);
+    std::vector<std::unique_ptr<PluginFunction>> functions;
+    functions.reserve(ids.size());
+    for (const std::string_view id : ids) {
+      functions.push_back(std::make_unique<PluginFunction>(api, id, messages));
+    }
+    return functions;
+  }
+
+  std::vector<Conversion> ConversionsAsked(const CommandLine& command) const {
+    const auto functionCalled = [this](std::string_view id) {
+      return std::ranges::find_if(functions_, [id](const auto& f) { return f->id() == id; })->get();
+    };
+    std::vector<Conversion> conversions;
+    if (command.columns.empty()) conversions.push_back({0, functions_.front().get()});
+    for (const ColumnConversion& column : command.columns) {
+      conversions.push_back({column.column, functionCalled(column.functionId)});
+    }
+    return conversions;
+  }
+
+  const std::vector<std::unique_ptr<PluginFunction>> functions_;
+  std::vector<Conversion> conversions_;
+  LineConverter converter_;
+};
+
+// What a line of a log becomes, on whichever thread converts it.
+[[gnu::always_inline]] inline void ConvertLogLine(LineConverter& converter,
+                                                  const LineReader::Line& line,
+                                                  std::string_view log, bool header) {
+  if (header && line.number == 1) {
+    converter.PassThrough(line);
+  } else {
+    converter.ConvertLine(line, LinePlace{log, line.number});
+  }
+}
+
+using MakeConverting = std::function<std::unique_ptr<Converting>(MessageLines&, OutputBuffer&)>;
+
+// Consecutive lines of one log, converted together on a worker thread, and
+// what the worker made of them.
+struct Block {
+  std::string_view log;  // as LinePlace names it
+  LineEncoding encoding;
+  bool header = false;          // the log's first line passes through
+  std::size_t linesBefore = 0;  // in the log
+  std::size_t lines = 0;
+  std::string decoded;          // the lines, as LineReader::NextLines gives them
+  std::uint64_t bytesRead = 0;  // of all the logs, once its last line was read
+  // What the worker made of the lines.
+  OutputText output;
+  std::string messages;            // whole lines
+  std::vector<Conversion> counts;  // the block's own, conversion by conversion
+};
+
+// A worker thread's converter, and what it writes to.
+class BlockConverter {
+ public:
+  BlockConverter(const MakeConverting& make, const std::atomic<bool>& allHeldBack)
+      : messages_(allHeldBack), converting_(make(messages_, output_)) {}
+
+  // Converts the lines of `block` into its output, messages and counts.
+  void Convert(Block& block) {
+    LineConverter& converter = converting_->converter();
+    converter.UseEncoding(block.encoding);
+    LineReader lines(std::move(block.decoded), block.linesBefore);
+    while (const auto line = lines.Next()) {
+      ConvertLogLine(converter, *line, block.log, block.header);
+    }
+    std::swap(block.output, output_.text());
+    output_.text().Clear();
+    block.messages.swap(messages_.lines());
+    messages_.lines().clear();
+    std::vector<Conversion>& counted = converting_->conversions();
+    block.counts.assign(counted.begin(), counted.end());
+    for (Conversion& conversion : counted) {
+      conversion.values = conversion.refused = conversion.nonEmptyRefused = 0;
+    }
+  }
+
+ private:
+  OutputBuffer output_;
+  BlockMessages messages_;
+  std::unique_ptr<Converting> converting_;
+};
+
+void WriteOutEverything(OutputBuffer& out, Diagnostics& diagnostics) {
+  out.Flush();
+  diagnostics.WriteOut();
+}
+
+// Whether reading `source` may wait for a writer: it holds nothing that can
+// be read at once.
+bool MayWait(std::streambuf& source) {
+  try {
+    return source.in_avail() <= 0;
+  } catch (...) {
+    return true;  // the read that follows reports the failure
+  }
+}
+
+// The lines of the logs converted on worker threads. The reading thread cuts
+// them into blocks, and takes the blocks back in the logs' order to write
+// their outputs, pass their messages on and add up their counts, so that
+// everything comes out as if it had converted each line itself.
+//
+// Only once every conversion has converted a value: until then the run may
+// stop early, which the reading thread judges line by line.
+class ThreadedLines {
+ public:
+  // `converting`: the reading thread's, whose counts are the run's.
+  ThreadedLines(std::size_t threads, const MakeConverting& make, bool header,
+                Converting& converting, OutputBuffer& out, Diagnostics& diagnostics,
+                ProgressLine* progress, std::uint64_t& values)
+      : header_(header),
+        converting_(converting),
+        out_(out),
+        diagnostics_(diagnostics),
+        progress_(progress),
+        values_(values),
+        mostOutstanding_(4 * threads),
+        converters_(MakeConverters(threads, make, allHeldBack_)),
+        workers_(threads, [this](std::size_t thread, Block& block) {
+          converters_[thread]->Convert(block);
+        }) {}
+
+  // Converts the lines of `reader` that follow the first `linesBefore`, all
+  // of them written out in order when it returns, unless the output failed.
+  void ConvertLog(LineReader& reader, std::string_view log, std::size_t linesBefore,
+                  std::uint64_t bytesOfEarlierLogs) {
+    log_ = log;
+    encoding_ = EncodingOf(reader);
+    linesBefore_ = linesBefore;
+    while (!out_.failed()) {
+      if (const auto lines = reader.NextLines()) {
+        Add(*lines, bytesOfEarlierLogs + reader.bytesRead());
+      } else if (const auto line = reader.Next()) {
+        ConvertHere(*line, bytesOfEarlierLogs + reader.bytesRead());
+      } else {
+        break;
+      }
+    }
+    TakeBackAll();
+  }
+
+  // Before the reader reads again: what it has read goes to the workers, and
+  // when the read may wait, its outputs and messages go out first, as the
+  // lines of a live log must.
+  void BeforeReading(std::streambuf& source) {
+    HandOut();
+    if (!MayWait(source)) return;
+    TakeBackAll();
+    WriteOutEverything(out_, diagnostics_);
+  }
+
+ private:
+  static constexpr std::size_t kFullBlockBytes = 64 * 1024;
+
+  static std::vector<std::unique_ptr<BlockConverter>> MakeConverters(
+      std::size_t threads, const MakeConverting& make, const std::atomic<bool>& allHeldBack) {
+    std::vector<std::unique_ptr<BlockConverter>> converters;
+    for (std::size_t thread = 0; thread < threads; ++thread) {
+      converters.push_back(std::make_unique<BlockConverter>(make, allHeldBack));
+    }
+    return converters;
+  }
+
+  void Add(const LineReader::Lines& lines, std::uint64_t bytesRead) {
+    if (!block_) block_ = NewBlock();
+    block_->decoded.append(lines.decoded);
+    block_->lines += lines.count;
+    block_->bytesRead = bytesRead;
+    linesBefore_ += lines.count;
+    if (block_->decoded.size() >= kFullBlockBytes) HandOut();
+  }
+
+  // A line too long to hold in memory, which the reader hands out alone:
+  // converted on this thread, after the lines before it.
+  void ConvertHere(const LineReader::Line& line, std::uint64_t bytesRead) {
+    TakeBackAll();
+    ConvertLogLine(converting_.converter(), line, log_, header_);
+    if (progress_) progress_->Update(++values_, bytesRead);
+    linesBefore_ = line.number;
+  }
+
+  std::unique_ptr<Block> NewBlock() const {
+    auto block = std::make_unique<Block>();
+    block->log = log_;
+    block->encoding = encoding_;
+    block->header = header_;
+    block->linesBefore = linesBefore_;
+    return block;
+  }
+
+  void HandOut() {
+    if (!block_) return;
+    workers_.HandOut(std::move(block_));
+    while (std::unique_ptr<Block> block = workers_.TakeBackOldest(false)) Merge(*block);
+    // The reader stays a few blocks ahead, no more.
+    while (workers_.outstanding() >= mostOutstanding_) Merge(*workers_.TakeBackOldest(true));
+  }
+
+  void TakeBackAll() {
+    HandOut();
+    while (std::unique_ptr<Block> block = workers_.TakeBackOldest(true)) Merge(*block);
+  }
+
+  // What the reading thread would have done with the block's lines. Nothing
+  // more is written once the output has failed.
+  void Merge(const Block& block) {
+    if (out_.failed()) return;
+    out_.text().Append(block.output.view());
+    out_.Commit();
+    PassOnMessages(block.messages);
+    std::vector<Conversion>& totals = converting_.conversions();
+    for (std::size_t index = 0; index < totals.size(); ++index) {
+      totals[index].values += block.counts[index].values;
+      totals[index].refused += block.counts[index].refused;
+      totals[index].nonEmptyRefused += block.counts[index].nonEmptyRefused;
+    }
+    if (progress_) {
+      for (std::size_t line = 0; line < block.lines; ++line) {
+        progress_->Update(++values_, block.bytesRead);
+      }
+    }
+  }
+
+  void PassOnMessages(std::string_view lines) {
+    while (!lines.empty()) {
+      const std::size_t end = lines.find('\n');
+      if (diagnostics_.ShowsRefusal()) {
+        diagnostics_.Line(lines.substr(0, end));
+      } else {
+        allHeldBack_.store(true, std::memory_order_relaxed);
+      }
+      lines.remove_prefix(end + 1);
+    }
+  }
+
+  const bool header_;
+  Converting& converting_;
+  OutputBuffer& out_;
+  Diagnostics& diagnostics_;
+  ProgressLine* const progress_;
+  std::uint64_t& values_;
+  const std::size_t mostOutstanding_;
+  std::string_view log_;
+  LineEncoding encoding_;
+  std::size_t linesBefore_ = 0;   // the lines of the log handed out so far
+  std::unique_ptr<Block> block_;  // being filled
+  std::atomic<bool> allHeldBack_ = false;
+  const std::vector<std::unique_ptr<BlockConverter>> converters_;
+  InOrderWorkers<Block> workers_;  // last: its threads stop before the rest goes
+};
+
 // A log to read: standard input or an opened file.
 struct Log {
   std::string_view name;  // empty for standard input
   std::streambuf* source = nullptr;
   std::optional<std::uintmax_t> size;  // known for a regular file
+  bool pipe = false;
 };
 
 // The files a command names, opened before any is read, so that a wrong name
@@ -769,7 +1092,7 @@ class OpenedLogs {
   std::string Open(const CommandLine& command, std::istream& in, const StandardStreams& streams) {
     for (const std::string_view name : command.logs) {
       if (name == kStandardInput) {
-        logs_.push_back({{}, in.rdbuf(), streams.inputSize});
+        logs_.push_back({{}, in.rdbuf(), streams.inputSize, streams.inputIsPipe});
         continue;
       }
       const std::filesystem::path path = host::AnyLengthPath(host::PathFromArgument(name));
@@ -791,7 +1114,7 @@ class OpenedLogs {
         size = std::filesystem::file_size(path, ignored);
         if (ignored) size.reset();
       }
-      logs_.push_back({name, &file.buffer, size});
+      logs_.push_back({name, &file.buffer, size, std::filesystem::is_fifo(path, ignored)});
     }
     return {};
   }
@@ -917,22 +1240,58 @@ std::string DifferentEncodings(const std::vector<LogReader>& readers) {
   return {};
 }
 
-int ConvertLogs(LineConverter& converter, const CommandLine& command, std::istream& in,
-                OutputBuffer& out, Diagnostics& diagnostics, const StandardStreams& streams) {
+// Logs smaller than this are converted before threads would have started.
+constexpr std::uintmax_t kLeastThreadedBytes = 1024 * 1024;
+// Past this many, threads mostly wait for the reading thread.
+constexpr std::size_t kMostDefaultThreads = 8;
+
+// How many threads convert the lines: as the command says, or by default
+// every core up to kMostDefaultThreads for large files and pipes, and one
+// for small files and what is typed on a terminal, which gain nothing.
+std::size_t ConvertingThreads(const CommandLine& command, const OpenedLogs& opened) {
+  if (command.jobs) return *command.jobs == 0 ? UsableCores() : *command.jobs;
+  bool anyPipe = false;
+  std::uintmax_t bytes = 0;
+  for (const Log& log : opened.logs()) {
+    if (!log.pipe && !log.size) return 1;
+    anyPipe = anyPipe || log.pipe;
+    bytes += log.size.value_or(0);
+  }
+  if (!anyPipe && bytes < kLeastThreadedBytes) return 1;
+  return std::min(UsableCores(), kMostDefaultThreads);
+}
+
+// Whether the run can no longer stop early: every conversion has converted
+// a value.
+bool EveryConversionConverted(const std::vector<Conversion>& conversions) {
+  return std::ranges::all_of(conversions, [](const Conversion& c) { return c.refused < c.values; });
+}
+
+int ConvertLogs(Converting& converting, const MakeConverting& makeConverting,
+                const CommandLine& command, std::istream& in, OutputBuffer& out,
+                Diagnostics& diagnostics, const StandardStreams& streams) {
   OpenedLogs opened;
   if (const std::string problem = opened.Open(command, in, streams); !problem.empty()) {
     diagnostics.Message(problem);
     return kCannotRun;
   }
-  // What is converted, and what was said of it, is written out before a
-  // reader waits for a writer.
-  const auto writeOut = [&out, &diagnostics] {
-    out.Flush();
-    diagnostics.WriteOut();
-  };
+  LineConverter& converter = converting.converter();
+  std::size_t threads = ConvertingThreads(command, opened);
+  // Started once the run can no longer stop early.
+  std::optional<ThreadedLines> threaded;
   std::vector<LogReader> readers;
   for (const Log& log : opened.logs()) {
-    auto& reading = readers.emplace_back(&log, std::make_unique<LineReader>(*log.source, writeOut));
+    // What is converted, and what was said of it, is written out before a
+    // reader waits for a writer.
+    const auto beforeWaiting = [&threaded, &out, &diagnostics, source = log.source] {
+      if (threaded) {
+        threaded->BeforeReading(*source);
+      } else {
+        WriteOutEverything(out, diagnostics);
+      }
+    };
+    auto& reading =
+        readers.emplace_back(&log, std::make_unique<LineReader>(*log.source, beforeWaiting));
     reading.reader->DecideEncoding();
   }
   if (const std::string problem = DifferentEncodings(readers); !problem.empty()) {
@@ -949,21 +1308,33 @@ int ConvertLogs(LineConverter& converter, const CommandLine& command, std::istre
   bool markWritten = false;
   for (const LogReader& reading : readers) {
     LineReader& reader = *reading.reader;
+    const std::string_view name = reading.log->name;
     // The output begins with the mark of the first log that holds anything.
     if (!markWritten && reader.bytesRead() != 0) {
       out.text().Append(reader.mark());
       markWritten = true;
     }
     converter.UseEncoding(EncodingOf(reader));
-    while (const auto line = reader.Next()) {
-      if (command.header && line->number == 1) {
-        converter.PassThrough(*line);
-      } else {
-        converter.ConvertLine(*line, LinePlace{reading.log->name, line->number});
+    std::size_t linesBefore = 0;  // converted here, before threads took over
+    if (!threaded) {
+      while (const auto line = reader.Next()) {
+        ConvertLogLine(converter, *line, name, command.header);
+        if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
+        if (out.failed() || converter.stopped()) break;
+        if (threads > 1 && EveryConversionConverted(converting.conversions())) {
+          try {
+            threaded.emplace(threads, makeConverting, command.header, converting, out, diagnostics,
+                             progress, values);
+          } catch (const std::system_error&) {
+            threads = 1;  // the system starts no more threads: this one converts on
+            continue;
+          }
+          linesBefore = line->number;
+          break;
+        }
       }
-      if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
-      if (out.failed() || converter.stopped()) break;
     }
+    if (threaded) threaded->ConvertLog(reader, name, linesBefore, bytesOfEarlierLogs);
     if (progress) progress->Clear();
     if (out.failed()) break;
     if (const EarlyStop* stop = converter.stopped()) {
@@ -973,9 +1344,8 @@ int ConvertLogs(LineConverter& converter, const CommandLine& command, std::istre
     }
     if (reader.failed()) {
       out.Flush();
-      diagnostics.Message("cannot read " + (reading.log->name.empty()
-                                                ? std::string("standard input")
-                                                : std::string(reading.log->name)));
+      diagnostics.Message("cannot read " +
+                          (name.empty() ? std::string("standard input") : std::string(name)));
       return kCannotRun;
     }
     bytesOfEarlierLogs += reader.bytesRead();
@@ -1060,32 +1430,23 @@ int Run(const CommandLine& command, std::istream& in, std::ostream& out, Diagnos
     diagnostics.Message(problem);
     return kCannotRun;
   }
-  // One PluginFunction per identifier, shared by the columns that call it.
-  std::vector<std::unique_ptr<PluginFunction>> functions;
-  for (const std::string_view id : CalledFunctions(command)) {
-    functions.push_back(std::make_unique<PluginFunction>(plugin.api(), id, diagnostics));
-  }
-  const auto functionCalled = [&functions](std::string_view id) {
-    return std::ranges::find_if(functions, [id](const auto& f) { return f->id() == id; })->get();
-  };
-  std::vector<Conversion> conversions;
-  if (command.columns.empty()) conversions.push_back({0, functions.front().get()});
-  for (const ColumnConversion& column : command.columns) {
-    conversions.push_back({column.column, functionCalled(column.functionId)});
-  }
   diagnostics.LimitRefusals(command.maxMessages);
   OutputBuffer output(out);
-  LineConverter converter(conversions, command.separator, IniTextEncodingBeside(path), diagnostics,
-                          output);
+  const IniTextEncoding iniText = IniTextEncodingBeside(path);
+  Converting converting(plugin.api(), command, iniText, diagnostics, output);
   if (command.action == Action::kConvertArguments) {
-    ConvertArguments(converter, command.arguments);
-  } else if (const int status = ConvertLogs(converter, command, in, output, diagnostics, streams);
-             status != kAllConverted) {
-    return status;
+    ConvertArguments(converting.converter(), command.arguments);
+  } else {
+    const MakeConverting makeConverting = [&](MessageLines& messages, OutputBuffer& into) {
+      return std::make_unique<Converting>(plugin.api(), command, iniText, messages, into);
+    };
+    const int status =
+        ConvertLogs(converting, makeConverting, command, in, output, diagnostics, streams);
+    if (status != kAllConverted) return status;
   }
   output.Flush();
-  ReportRefusals(conversions, diagnostics);
-  return StatusAfter(conversions);
+  ReportRefusals(converting.conversions(), diagnostics);
+  return StatusAfter(converting.conversions());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ enum ExitStatus : int {
 struct StandardStreams {
   bool errorIsTerminal = false;
   std::optional<std::uintmax_t> inputSize;  // when standard input is a regular file
+  bool inputIsPipe = false;
 };
 
 // Runs zqwfmt on its command-line arguments `args` (the program name left
