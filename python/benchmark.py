@@ -3,12 +3,13 @@ format_column (at 1, 2 and 4 workers, and at 1 and 4 on outputs that all
 differ), beside a plain ctypes loop over the same library, a dict lookup of
 the same values and zqwfmt through subprocess, all measured in one run.
 
-    python benchmark.py [--values N] [--repeats R] [--zqwfmt PATH] [--only NAME]
+    python benchmark.py [--values N] [--repeats R] [--rounds K] [--zqwfmt PATH] [--only NAME]
 
 Run it with the Python of an environment where the wheel is installed. Each
-figure is the best of R runs over N values of API_XX_XX; wall-clock figures of
-a shared machine: compare them within one run. ``--only NAME`` runs one
-figure once and prints nothing, for an instruction count: the difference
+figure is the best of R runs over N values of API_XX_XX in each of K fresh
+processes; wall-clock figures of a shared machine: compare them within one
+run. ``--only NAME`` runs one figure once and prints nothing, for an
+instruction count: the difference
 between ``valgrind --tool=callgrind python benchmark.py --only NAME`` and the
 same with ``--only setup`` (which builds the values and converts none),
 divided by N, is the figure's instructions per value.
@@ -19,8 +20,10 @@ from __future__ import annotations
 import argparse
 import ctypes
 import subprocess
+import sys
 import time
 from collections.abc import Callable
+from functools import partial
 from pathlib import Path
 from typing import Any
 
@@ -107,38 +110,65 @@ def values_per_second(run: Run, values: list[str], repeats: int, second: str) ->
     return len(values) / best
 
 
+def runs_of(plugin: Plugin, values: list[str], zqwfmt: Path | None) -> dict[str, Callable[[], Run]]:
+    """Every figure's run, made only when asked for."""
+    runs: dict[str, Callable[[], Run]] = {
+        "dict lookup": lambda: dict_lookup(plugin, values),
+        "plain ctypes loop": lambda: plain_ctypes_loop(plugin.path),
+        "Plugin.format": lambda: lambda chunk: [plugin.format(FUNCTION, value) for value in chunk],
+        "Plugin.format_many": lambda: lambda chunk: list(plugin.format_many(FUNCTION, chunk)),
+    }
+
+    def distinct_run(workers: int) -> Run:
+        return distinct_column_run(plugin, distinct_values(len(values)), workers)
+
+    for workers in (1, 2, 4):
+        runs[f"format_column x{workers}"] = partial(column_run, plugin, workers)
+    for workers in (1, 4):
+        runs[f"distinct outputs x{workers}"] = partial(distinct_run, workers)
+    if zqwfmt:
+        runs["zqwfmt (subprocess)"] = partial(through_zqwfmt, zqwfmt)
+    return runs
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=(__doc__ or "").splitlines()[0])
     parser.add_argument("--values", type=int, default=1_000_000)
     parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=3, help="fresh processes per figure, the best kept")
     parser.add_argument("--zqwfmt", type=Path, help="the zqwfmt to run, e.g. build/release/bin/zqwfmt")
     parser.add_argument("--only", help="run this figure once, silently ('setup': none)")
+    parser.add_argument("--figure", help=argparse.SUPPRESS)  # one figure, in a process of its own
     arguments = parser.parse_args()
     values = [f"{i % 0x10000:04X}" for i in range(arguments.values)]
 
     with Plugin() as plugin:
-        runs: dict[str, Run] = {
-            "dict lookup": dict_lookup(plugin, values),
-            "plain ctypes loop": plain_ctypes_loop(plugin.path),
-            "Plugin.format": lambda chunk: [plugin.format(FUNCTION, value) for value in chunk],
-            "Plugin.format_many": lambda chunk: list(plugin.format_many(FUNCTION, chunk)),
-        }
-        for workers in (1, 2, 4):
-            runs[f"format_column x{workers}"] = column_run(plugin, workers)
-        distinct = distinct_values(len(values))
-        for workers in (1, 4):
-            runs[f"distinct outputs x{workers}"] = distinct_column_run(plugin, distinct, workers)
-        if arguments.zqwfmt:
-            runs["zqwfmt (subprocess)"] = through_zqwfmt(arguments.zqwfmt)
+        runs = runs_of(plugin, values, arguments.zqwfmt)
         if arguments.only:
             if arguments.only != "setup":
-                runs[arguments.only](values)
+                runs[arguments.only]()(values)
+            return
+        if arguments.figure:
+            second = "'00000001'" if arguments.figure.startswith("distinct") else "00.01"
+            print(values_per_second(runs[arguments.figure](), values, arguments.repeats, second))
             return
         path = "compiled" if plugin.accelerated else "pure Python"
         print(f"zqwformatting {zqwformatting.__version__} ({path} loops), {FUNCTION}, {len(values):,} values")
-        for name, run in runs.items():
-            second = "'00000001'" if name.startswith("distinct") else "00.01"
-            print(f"{name:22} {values_per_second(run, values, arguments.repeats, second):12,.0f} values/s")
+        # Each figure in fresh processes, taking turns with the others: one
+        # figure's garbage and the heap it leaves changed the next one's by up
+        # to a third, and this machine's speed drifts from minute to minute.
+        best = dict.fromkeys(runs, 0.0)
+        for _ in range(arguments.rounds):
+            for name in runs:
+                shown = subprocess.run(
+                    [sys.executable, __file__, *sys.argv[1:], "--figure", name],
+                    capture_output=True,
+                    text=True,
+                    check=True,
+                )
+                best[name] = max(best[name], float(shown.stdout))
+        for name, rate in best.items():
+            print(f"{name:22} {rate:12,.0f} values/s")
 
 
 if __name__ == "__main__":

@@ -45,4 +45,4 @@ esac
 /usr/bin/python3 -m mypy --strict --no-incremental --python-executable "$work/venv/bin/python" \
   python/tests python/benchmark.py
 
-"$work/venv/bin/python" python/benchmark.py --values 2000 >/dev/null
+"$work/venv/bin/python" python/benchmark.py --values 2000 --rounds 1 >/dev/null

@@ -174,6 +174,7 @@ typedef struct {
   size_t mask;
   size_t used;
   Py_ssize_t found; /* outputs of the chunk in hand that found an object */
+  int was_full;     /* when the chunk in hand began */
 } SharedOutputs;
 
 /* A table for a column of `count` values; without one if memory is short. */
@@ -181,7 +182,7 @@ static SharedOutputs shared_outputs_for(Py_ssize_t count) {
   size_t most = count < SHARED_MOST ? (size_t)count : SHARED_MOST;
   size_t capacity = 16;
   while (capacity < 2 * most) capacity *= 2;
-  SharedOutputs shared = {PyMem_RawCalloc(capacity, sizeof(SharedSlot)), capacity - 1, 0, 0};
+  SharedOutputs shared = {PyMem_RawCalloc(capacity, sizeof(SharedSlot)), capacity - 1, 0, 0, 0};
   return shared;
 }
 
@@ -190,12 +191,14 @@ static int is_full(const SharedOutputs* shared) {
 }
 
 /* Outputs that mostly differ fill the table, then pay for lookups that find
- * nothing: after a chunk in which few found an object, none is looked for. */
+ * nothing: after a chunk that met a full table and in which few outputs
+ * found an object, none is looked for. */
 static void share_while_worth_it(SharedOutputs* shared, Py_ssize_t count) {
-  if (shared->slots != NULL && is_full(shared) && shared->found < count / 4) {
+  if (shared->slots != NULL && shared->was_full && shared->found < count / 4) {
     PyMem_RawFree(shared->slots);
     shared->slots = NULL;
   }
+  shared->was_full = shared->slots != NULL && is_full(shared);
   shared->found = 0;
 }
 

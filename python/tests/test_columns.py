@@ -222,6 +222,10 @@ def test_equal_outputs_share_one_object_and_distinct_ones_convert_all_the_same(p
     shared = plugin.format_column("API_XX_XX", ["0102", "FF64", "0102", b"0102"])
     assert shared == ["01.02", "255.100", "01.02", "01.02"]
     assert shared[0] is shared[2] is shared[3]
+    # The chunk that fills the table finds nothing in it, yet the outputs
+    # after it still find theirs.
+    cycles = plugin.format_column("API_XX_XX", MILLION[:200_000])
+    assert cycles[5] is cycles[65_536 + 5] is cycles[131_072 + 5]
     # Outputs that all differ fill the table of shared objects, which is then
     # left aside: every value past that point still converts.
     distinct = [f"{i:08X}" for i in range(300_000)]
