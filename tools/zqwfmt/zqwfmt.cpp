@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cerrno>
-#include <charconv>
-#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -29,10 +26,12 @@
 #include "in_order_workers.h"
 #include "ini_encoding.h"
 #include "line_reader.h"
+#include "message_lines.h"
 #include "message_text.h"
 #include "nearest_identifiers.h"
 #include "output_text.h"
 #include "plugin_call.h"
+#include "plugin_function.h"
 #include "plugin_library.h"
 #include "progress_line.h"
 #include "usable_cores.h"
@@ -150,279 +149,6 @@ Exit status:
      loaded, logs of different encodings, a column or function that refuses
      every value, or reading or writing failed
 )";
-
-constexpr std::string_view kMessagePrefix = "zqwfmt: ";
-
-// A message line longer than this is cut: every line stays well within the
-// 4096 bytes that a pipe writes whole.
-constexpr std::size_t kLongestMessageLine = 1024;
-// Whole lines wait to be written together up to this many bytes, so that a
-// log of refused values does not cost one system call per value.
-constexpr std::size_t kMessageBatchBytes = 4096;
-
-std::string_view ErrorCodeMeaning(std::int32_t error) {
-  switch (error) {
-    case ZQW_ERROR_NONE:
-      return "success";
-    case ZQW_ERROR_INTERNAL:
-      return "internal failure";
-    case ZQW_ERROR_NULL_ARGUMENT:
-      return "null argument";
-    case ZQW_ERROR_BAD_LENGTH:
-      return "input length not accepted";
-    case ZQW_ERROR_UNREADABLE_FIELD:
-      return "input field not readable";
-    case ZQW_ERROR_UNKNOWN_FUNCTION:
-      return "unknown function";
-    default:
-      return "not an ErrorCode of the interface";
-  }
-}
-
-void AppendNumber(std::string& text, std::integral auto number) {
-  char digits[24];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-  text.append(digits, end);
-}
-
-// Where an input was read, for the messages; inputs given on the command line
-// have none.
-struct LinePlace {
-  std::string_view log;  // the file named by --input; empty for standard input
-  std::size_t line = 0;
-};
-using InputPlace = std::optional<LinePlace>;
-
-// Messages, one line each, made where they wait to be written: refused
-// values may be many, and each message is then copied once, when it goes out.
-class MessageLines {
- public:
-  MessageLines() = default;
-  MessageLines(const MessageLines&) = delete;
-  MessageLines& operator=(const MessageLines&) = delete;
-
-  // Whether the next message about a refused value is to be made.
-  virtual bool ShowsRefusal() = 0;
-
-  // Begins a message about `place`: the text to append to, until End().
-  std::string& Begin(const InputPlace& place = std::nullopt) {
-    lineStart_ = pending_.size();
-    pending_.append(kMessagePrefix);
-    if (place) {
-      if (!place->log.empty()) pending_.append(place->log).append(": "sv);
-      pending_.append("line "sv);
-      AppendNumber(pending_, place->line);
-      pending_.append(": "sv);
-    }
-    return pending_;
-  }
-
-  void End() {
-    if (pending_.size() - lineStart_ >= kLongestMessageLine) CutLine();
-    pending_ += '\n';
-    LineEnded();
-  }
-
- protected:
-  ~MessageLines() = default;
-
-  virtual void LineEnded() {}
-
-  std::string pending_;        // whole lines, then the message being made
-  std::size_t lineStart_ = 0;  // where that message begins
-
- private:
-  // Cuts the line after its last whole UTF-8 character that leaves room for
-  // the mark of the cut.
-  void CutLine() {
-    constexpr std::string_view kCut = "...";
-    std::size_t end = lineStart_ + kLongestMessageLine - kCut.size() - 1;
-    while (end > lineStart_ && (static_cast<unsigned char>(pending_[end]) & 0xC0) == 0x80) --end;
-    pending_.resize(end);
-    pending_ += kCut;
-  }
-};
-
-// Standard error: the messages, and the progress line that they interrupt.
-// Each message is one line, and lines are written whole, several at once
-// when they come fast: a message never reaches standard error in pieces.
-class Diagnostics final : public MessageLines {
- public:
-  explicit Diagnostics(std::ostream& err) : err_(err) {}
-
-  // Shows a progress line on standard error from now on, for logs of
-  // `totalBytes` bytes in all.
-  ProgressLine& ShowProgress(std::uint64_t totalBytes) {
-    return progress_.emplace(err_, totalBytes);
-  }
-
-  // The first `limit` messages about refused values are shown (0: all), and
-  // the first one held back says so once.
-  bool ShowsRefusal() override {
-    if (refusalLimit_ == 0 || refusalsShown_ < refusalLimit_) {
-      ++refusalsShown_;
-      return true;
-    }
-    if (!refusalsHeldBack_) {
-      refusalsHeldBack_ = true;
-      std::string& message = Begin().append("further refused values are not shown (--max-errors ");
-      AppendNumber(message, refusalLimit_);
-      message.append("; 0 shows all); the counts follow at the end");
-      End();
-    }
-    return false;
-  }
-
-  void LimitRefusals(std::size_t limit) { refusalLimit_ = limit; }
-
-  void Message(std::string_view text, const InputPlace& place = std::nullopt) {
-    Begin(place).append(text);
-    End();
-  }
-
-  // A line of its own, without the prefix of the messages, or one made
-  // elsewhere with it.
-  void Line(std::string_view text) {
-    lineStart_ = pending_.size();
-    pending_.append(text);
-    End();
-  }
-
-  // Writes the lines that wait, in one write.
-  void WriteOut() { WriteOutBefore(pending_.size()); }
-
- private:
-  void LineEnded() override {
-    if (pending_.size() > kMessageBatchBytes && lineStart_ != 0) WriteOutBefore(lineStart_);
-    // A progress line shows between messages: each goes out at once.
-    if (progress_) WriteOut();
-  }
-
-  // Writes the whole lines that wait before `end` in one write, and keeps
-  // those after it.
-  void WriteOutBefore(std::size_t end) {
-    if (end == 0) return;
-    if (progress_) progress_->Clear();
-    err_.write(pending_.data(), static_cast<std::streamsize>(end));
-    err_.flush();
-    pending_.erase(0, end);
-    lineStart_ = 0;
-  }
-
-  std::ostream& err_;
-  std::optional<ProgressLine> progress_;
-  std::size_t refusalLimit_ = 0;
-  std::size_t refusalsShown_ = 0;
-  bool refusalsHeldBack_ = false;
-};
-
-// The messages a worker thread makes while it converts a block of lines,
-// kept for the reading thread to pass on in the log's order.
-class BlockMessages final : public MessageLines {
- public:
-  // `allHeldBack`: set once standard error takes no more messages about
-  // refused values, which are then not even made.
-  explicit BlockMessages(const std::atomic<bool>& allHeldBack) : allHeldBack_(allHeldBack) {}
-
-  bool ShowsRefusal() override { return !allHeldBack_.load(std::memory_order_relaxed); }
-
-  // The lines made so far, to be taken away whole.
-  std::string& lines() { return pending_; }
-
- private:
-  const std::atomic<bool>& allHeldBack_;
-};
-
-// One function of the plug-in, called on input after input.
-class PluginFunction {
- public:
-  PluginFunction(const host::PluginApi& api, std::string_view id, MessageLines& diagnostics)
-      : api_(api),
-        id_(id),
-        shownId_(EscapedForMessage(id)),
-        facts_(FactsOf(id)),
-        takesLength_(facts_ != nullptr ? ": it takes " + facts_->LengthText() + ", not " : ""),
-        diagnostics_(diagnostics) {}
-
-  std::string_view id() const { return id_; }
-  const FunctionFacts* facts() const { return facts_; }
-
-  // Appends to `output` what the function returns for `input`, which a NUL
-  // byte follows, or reports the refusal and returns false. `mayHoldNul`
-  // false: the caller knows that the input holds none.
-  [[gnu::always_inline]] bool Call(std::string_view input, bool mayHoldNul, const InputPlace& place,
-                                   OutputText& output) {
-    assert(input.data()[input.size()] == '\0');
-    // The library would see the text up to the NUL only.
-    if (mayHoldNul && std::memchr(input.data(), '\0', input.size()) != nullptr) {
-      if (diagnostics_.ShowsRefusal()) ReportNul(input, place);
-      return false;
-    }
-    char* converted = nullptr;
-    std::int32_t error = ZQW_ERROR_NONE;
-    const std::int32_t status = api_.functionCall(id_.c_str(), input.data(), &converted, &error);
-    if (status == ZQW_STATUS_OK && converted != nullptr) {
-      output.AppendCString(converted);
-      api_.freeData(&converted);
-      return true;
-    }
-    if (diagnostics_.ShowsRefusal()) ReportRefusal(input, place, status, error);
-    return false;
-  }
-
- private:
-  [[gnu::noinline]] void ReportNul(std::string_view input, const InputPlace& place) {
-    std::string& message = diagnostics_.Begin(place).append(shownId_).append(" cannot take ");
-    AppendQuotedForMessage(message, input);
-    message.append(": it holds a NUL byte");
-    diagnostics_.End();
-  }
-
-  [[gnu::noinline]] void ReportRefusal(std::string_view input, const InputPlace& place,
-                                       std::int32_t status, std::int32_t error) {
-    std::string& message = diagnostics_.Begin(place).append(shownId_).append(" refused "sv);
-    AppendQuotedForMessage(message, input);
-    message.append(RefusalReason({status, error, input.size()}));
-    diagnostics_.End();
-  }
-
-  struct Refusal {
-    std::int32_t status = 0;
-    std::int32_t error = 0;
-    std::size_t length = 0;  // of the input
-    friend bool operator==(const Refusal&, const Refusal&) = default;
-  };
-
-  // What a refusal message says after the value. A long log refused value
-  // after value gives the same reason each time: it is made again only when
-  // it changes.
-  std::string_view RefusalReason(Refusal refusal) {
-    const bool namesLength = refusal.error == ZQW_ERROR_BAD_LENGTH && !takesLength_.empty();
-    if (!namesLength) refusal.length = 0;
-    if (reason_.empty() || refusal != reasonOf_) {
-      reasonOf_ = refusal;
-      reason_.assign(": Status "sv);
-      AppendNumber(reason_, refusal.status);
-      reason_.append(", ErrorCode "sv);
-      AppendNumber(reason_, refusal.error);
-      reason_.append(" ("sv).append(ErrorCodeMeaning(refusal.error)).append(")"sv);
-      if (namesLength) {
-        reason_.append(takesLength_);
-        AppendNumber(reason_, refusal.length);
-      }
-    }
-    return reason_;
-  }
-
-  const host::PluginApi& api_;
-  const std::string id_;  // NUL-terminated for the call
-  const std::string shownId_;
-  const FunctionFacts* facts_;
-  const std::string takesLength_;  // made once: refused values may be many
-  std::string reason_;             // of the last refusal
-  Refusal reasonOf_;
-  MessageLines& diagnostics_;
-};
 
 // One function applied to each value of a run (column 0) or to one column of
 // each line, with its counts.
@@ -624,9 +350,11 @@ class LineConverter {
   }
 
   // Appends the converted field, quoted as it needs, or the field as it was
-  // when it was refused.
-  void ConvertFoundField(Conversion& conversion, std::string_view line, const ColumnField& field,
-                         const InputPlace& place, OutputText& written) {
+  // when it was refused. Inline in the common line of a CSV log, as is
+  // ConvertValue.
+  [[gnu::always_inline]] void ConvertFoundField(Conversion& conversion, std::string_view line,
+                                                const ColumnField& field, const InputPlace& place,
+                                                OutputText& written) {
     const std::string_view value = FieldValue(line, field);
     // Converted where it goes, and moved aside only when it needs quotes.
     const std::size_t fieldStart = written.size();
@@ -658,8 +386,8 @@ class LineConverter {
 
   // Appends the output of `value` (which a NUL follows) to `into`, in the
   // output's encoding, and counts it; false when it was refused.
-  bool ConvertValue(Conversion& conversion, std::string_view value, const InputPlace& place,
-                    OutputText& into) {
+  [[gnu::always_inline]] bool ConvertValue(Conversion& conversion, std::string_view value,
+                                           const InputPlace& place, OutputText& into) {
     ++conversion.values;
     const bool converted = encoding_.utf16 || NeedsIniTextDecoded(conversion)
                                ? ConvertDecodedValue(conversion, value, place, into)
@@ -1267,6 +995,27 @@ bool EveryConversionConverted(const std::vector<Conversion>& conversions) {
   return std::ranges::all_of(conversions, [](const Conversion& c) { return c.refused < c.values; });
 }
 
+// Converts the lines of `reader` on this thread, one by one, until its end,
+// an early stop or a failed output; with `untilThreadsMayTakeOver`, only until
+// every conversion has converted a value, and then gives that line's number.
+// A function of its own: the loop over the lines stays short.
+std::optional<std::size_t> ConvertLinesHere(LineReader& reader, Converting& converting,
+                                            std::string_view log, bool header,
+                                            bool untilThreadsMayTakeOver, OutputBuffer& out,
+                                            ProgressLine* progress, std::uint64_t& values,
+                                            std::uint64_t bytesOfEarlierLogs) {
+  LineConverter& converter = converting.converter();
+  while (const auto line = reader.Next()) {
+    ConvertLogLine(converter, *line, log, header);
+    if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
+    if (out.failed() || converter.stopped()) break;
+    if (untilThreadsMayTakeOver && EveryConversionConverted(converting.conversions())) {
+      return line->number;
+    }
+  }
+  return std::nullopt;
+}
+
 int ConvertLogs(Converting& converting, const MakeConverting& makeConverting,
                 const CommandLine& command, std::istream& in, OutputBuffer& out,
                 Diagnostics& diagnostics, const StandardStreams& streams) {
@@ -1317,20 +1066,18 @@ int ConvertLogs(Converting& converting, const MakeConverting& makeConverting,
     converter.UseEncoding(EncodingOf(reader));
     std::size_t linesBefore = 0;  // converted here, before threads took over
     if (!threaded) {
-      while (const auto line = reader.Next()) {
-        ConvertLogLine(converter, *line, name, command.header);
-        if (progress) progress->Update(++values, bytesOfEarlierLogs + reader.bytesRead());
-        if (out.failed() || converter.stopped()) break;
-        if (threads > 1 && EveryConversionConverted(converting.conversions())) {
-          try {
-            threaded.emplace(threads, makeConverting, command.header, converting, out, diagnostics,
-                             progress, values);
-          } catch (const std::system_error&) {
-            threads = 1;  // the system starts no more threads: this one converts on
-            continue;
-          }
-          linesBefore = line->number;
-          break;
+      const auto convertHere = [&](bool untilThreadsMayTakeOver) {
+        return ConvertLinesHere(reader, converting, name, command.header, untilThreadsMayTakeOver,
+                                out, progress, values, bytesOfEarlierLogs);
+      };
+      if (const auto lastLineHere = convertHere(threads > 1)) {
+        try {
+          threaded.emplace(threads, makeConverting, command.header, converting, out, diagnostics,
+                           progress, values);
+          linesBefore = *lastLineHere;
+        } catch (const std::system_error&) {
+          threads = 1;  // the system starts no more threads: this one converts on
+          convertHere(false);
         }
       }
     }
