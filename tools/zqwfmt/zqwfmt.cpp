@@ -158,6 +158,14 @@ struct Conversion {
   std::uint64_t values = 0;
   std::uint64_t refused = 0;
   std::uint64_t nonEmptyRefused = 0;
+
+  // A worker's counts of a block, added to the run's.
+  void AddCounts(const Conversion& block) {
+    values += block.values;
+    refused += block.refused;
+    nonEmptyRefused += block.nonEmptyRefused;
+  }
+  void ClearCounts() { values = refused = nonEmptyRefused = 0; }
 };
 
 // When this many values of a column that are not empty have come and every
@@ -624,9 +632,7 @@ class BlockConverter {
     messages_.lines().clear();
     std::vector<Conversion>& counted = converting_->conversions();
     block.counts.assign(counted.begin(), counted.end());
-    for (Conversion& conversion : counted) {
-      conversion.values = conversion.refused = conversion.nonEmptyRefused = 0;
-    }
+    for (Conversion& conversion : counted) conversion.ClearCounts();
   }
 
  private:
@@ -765,9 +771,7 @@ class ThreadedLines {
     PassOnMessages(block.messages);
     std::vector<Conversion>& totals = converting_.conversions();
     for (std::size_t index = 0; index < totals.size(); ++index) {
-      totals[index].values += block.counts[index].values;
-      totals[index].refused += block.counts[index].refused;
-      totals[index].nonEmptyRefused += block.counts[index].nonEmptyRefused;
+      totals[index].AddCounts(block.counts[index]);
     }
     if (progress_) {
       for (std::size_t line = 0; line < block.lines; ++line) {
