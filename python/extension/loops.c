@@ -622,10 +622,7 @@ static PyObject* Binding_convert(Binding* binding, PyObject* arguments) {
     return NULL;
   }
   if (binding->closed) return raise_failure(&job, 0, Py_None, FAILURE_CLOSED, 0, 0);
-  Py_INCREF(values);
-  PyObject* results = convert_column(binding, &job, values, workers);
-  Py_DECREF(values);
-  return results;
+  return convert_column(binding, &job, values, workers);
 }
 
 /* format_many's iterator: one value at a time, as it is asked for, with the
