@@ -3,7 +3,7 @@
  * a code outside the table. It counts the buffers it hands out that have not
  * come back (FakeOutstanding), so that a test sees each one released. Built
  * without FreeData (-DFAKE_WITHOUT_FREE_DATA) it is a library that is not a
- * plug-in. Like the real one, it may be called from several threads at once. */
+ * plug-in. Like the real one, it serves threads that call it concurrently. */
 #include <signal.h>
 #include <stdatomic.h>
 #include <stdint.h>
