@@ -4,11 +4,13 @@ pure Python), its shapes, its errors and its threads."""
 from __future__ import annotations
 
 import ctypes
+import gc
 import math
 import os
 import signal
 import subprocess
 import sys
+import warnings
 from collections.abc import Callable, Iterator
 from typing import Any
 
@@ -205,8 +207,7 @@ def test_threads_raise_the_first_refusal_in_the_columns_order(plugin: Plugin) ->
     assert raised.value.position == 300_000
     coerced = plugin.format_column("API_XX_XX", values, workers=4, errors="coerce")
     assert coerced[300_000] is None and coerced[900_000] is None and coerced[300_001] == "147.225"
-    # A value that cannot be passed ends the chunks handed out; a refusal
-    # ahead of it still comes first.
+    # A refusal ahead of a value that cannot be passed still comes first.
     values[600_000] = 12
     with pytest.raises(TypeError, match="dtype=str") as wrong_type:
         plugin.format_column("API_XX_XX", values, workers=4, errors="coerce")
@@ -234,6 +235,44 @@ def test_equal_outputs_share_one_object_and_distinct_ones_convert_all_the_same(p
         assert plugin.format_column("API2_FORMAT1", distinct, workers=workers) == many
 
 
+@pytest.mark.parametrize("workers", [1, 4])
+def test_each_result_holds_one_reference_also_after_a_failure(plugin: Plugin, workers: int) -> None:
+    values: list[object] = ["0102", None] * 150_000
+    results = plugin.format_column("API_XX_XX", values, workers=workers)
+    assert gc.is_tracked(results)
+    # The 150,000 equal outputs share one object, which nothing else holds
+    # (getrefcount's argument aside; outside the assert, which keeps one).
+    references = sys.getrefcount(results[0])
+    assert references == 150_000 + 1
+    if sys.version_info < (3, 12):  # None is immortal from 3.12 on
+        # The chunks converted past a refusal stored outputs and None too:
+        # the failed column's list gives back what it took (a miscount would
+        # be off by the 149,000 None past the refusal; pytest's own frames
+        # may move the count by one or two).
+        nones = sys.getrefcount(None)
+        values[1_001] = "0A0"
+        with pytest.raises(RefusedValue):
+            plugin.format_column("API_XX_XX", values, workers=workers)
+        assert abs(sys.getrefcount(None) - nones) < 100
+
+
+@pytest.mark.skipif(sys.version_info >= (3, 12), reason="no str is made without its characters from 3.12 on")
+def test_a_str_made_through_the_old_c_api_converts(plugin: Plugin) -> None:
+    made = ctypes.pythonapi.PyUnicode_FromUnicode
+    made.restype, made.argtypes = ctypes.py_object, [ctypes.c_void_p, ctypes.c_ssize_t]
+    characters = ctypes.pythonapi.PyUnicode_AsUnicode
+    characters.restype, characters.argtypes = ctypes.POINTER(ctypes.c_wchar), [ctypes.py_object]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        legacy = made(None, 4)
+    for i, character in enumerate("FF64"):
+        characters(legacy)[i] = character
+    # Put in the column untouched: anything that reads it would place its
+    # characters first.
+    for workers in (1, 4):
+        assert plugin.format_column("API_XX_XX", ["0102"] * 5000 + [legacy], workers=workers)[-1] == "255.100"
+
+
 class Interrupted(Exception):
     pass
 
@@ -256,6 +295,32 @@ def test_an_interrupt_stops_a_long_column_between_chunks(
     finally:
         signal.signal(signal.SIGINT, previous)
     assert 3000 <= fake_library.FakeInterruptingCalls() < 100_000
+    assert outstanding() == 0
+
+
+@pytest.mark.parametrize("workers", [1, 4])
+def test_a_column_changed_while_it_converts_stops_with_an_error(
+    fake: tuple[Plugin, Callable[[], int]], workers: int
+) -> None:
+    plugin, outstanding = fake
+    fake_library = ctypes.CDLL(str(plugin.path))
+    fake_library.FakeInterruptAt(3000)
+    values = [f"a{i}" for i in range(1_000_000)]
+    filler: list[int] = []
+
+    def change(signal_number: int, frame: object) -> None:
+        # The values are freed; numbers of their size take the memory, so
+        # that a chunk reading the column's objects rather than its own
+        # copies would be likely to meet them.
+        values[:] = ["b"] * 10
+        filler.extend((1 << 239) + i for i in range(1_000_000))
+
+    previous = signal.signal(signal.SIGINT, change)
+    try:
+        with pytest.raises(RuntimeError, match="changed size"):
+            plugin.format_column("INTERRUPTS", values, workers=workers)
+    finally:
+        signal.signal(signal.SIGINT, previous)
     assert outstanding() == 0
 
 

@@ -13,8 +13,8 @@ from ._texts import NUMBER_HINT
 
 @dataclass(frozen=True)
 class Column:
-    """A column's values as a list of the package's own (the compiled loops
-    read it with the interpreter lock released: no one else may change it),
+    """A column's values as a list (the caller's own where it gave one: the
+    compiled loops copy each chunk's values under the interpreter lock),
     what a missing value becomes, and how the results take its shape."""
 
     items: list[Any]
@@ -34,7 +34,8 @@ def column_of(values: Any) -> Column:
         return _array_column(numpy, values)
     if isinstance(values, (str, bytes)):
         raise TypeError(f"values must be a column of values, not one {type(values).__name__}")
-    return Column(list(values), None, lambda results: results)
+    items = values if type(values) is list else list(values)
+    return Column(items, None, lambda results: results)
 
 
 def _series_column(pandas: Any, series: Any) -> Column:

@@ -426,10 +426,12 @@ class Plugin:
         inside the plug-in (``CallFailed``) or an unknown identifier raise.
 
         ``workers``: how many threads convert chunks of the column at once,
-        without the interpreter lock, while the calling thread makes the
-        results in the column's order; ``0`` or ``None`` for every core the
+        without the interpreter lock, while the calling thread makes the new
+        outputs in the column's order; ``0`` or ``None`` for every core the
         process may use. With one, the calling thread converts, releasing the
-        interpreter lock while the plug-in works on each chunk.
+        interpreter lock while it works on each chunk. A list is read as it
+        is, chunk by chunk: one whose size another thread changes meanwhile
+        raises ``RuntimeError``.
         """
         coerce = _coerces(errors)
         threads = _columns.worker_count(workers)
