@@ -1,10 +1,10 @@
 // The plug-in measured as a host uses it: the built library staged in a folder
 // of its own with the benchmark INI beside it, loaded at run time, and each
 // FunctionCall followed by FreeData when it handed out a buffer, over the
-// benchmark workload (workload.h), one benchmark per group; then the two
-// functions whose output grows with their input, at 1 KiB, 64 KiB and 1 MiB
-// of input, beside the least work such a call must do, in the same process;
-// and a refused input of 1 MiB.
+// benchmark workload (workload.h), one benchmark per group, and one group on
+// 1, 2 and 4 threads at once; then the two functions whose output grows with
+// their input, at 1 KiB, 64 KiB and 1 MiB of input, beside the least work such
+// a call must do, in the same process; and a refused input of 1 MiB.
 
 #include <benchmark/benchmark.h>
 
@@ -37,9 +37,12 @@ void RunCalls(benchmark::State& state, const host::PluginApi& api,
   const auto callCount =
       static_cast<double>(state.iterations()) * static_cast<double>(calls.size());
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(calls.size()));
-  state.counters["allocs_per_call"] = allocations / callCount;
+  // Per thread: a run on several threads shows one thread's figures.
+  state.counters["allocs_per_call"] =
+      benchmark::Counter(allocations / callCount, benchmark::Counter::kAvgThreads);
   state.counters["time_per_call"] =
-      benchmark::Counter(callCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(callCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert |
+                                        benchmark::Counter::kAvgThreads);
 }
 
 void RegisterWorkload(const host::PluginApi& api) {
@@ -49,6 +52,16 @@ void RegisterWorkload(const host::PluginApi& api) {
                                    RunCalls(state, api, calls);
                                  });
   }
+  // The same calls on several threads at once, in wall-clock time: what the
+  // machine gives threads that only call the plug-in, the most a host
+  // converting on N threads (zqwfmt -j, the Python package's workers) can
+  // gain.
+  benchmark::RegisterBenchmark("FunctionCall/API_XX_XX/threads",
+                               [&api, calls = GroupCalls("API_XX_XX")](benchmark::State& state) {
+                                 RunCalls(state, api, calls);
+                               })
+      ->ThreadRange(1, 4)
+      ->UseRealTime();
 }
 
 // The input sizes of the calls whose cost grows with their input.
