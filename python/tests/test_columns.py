@@ -3,6 +3,7 @@ pure Python), its shapes, its errors and its threads."""
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import gc
 import math
@@ -277,23 +278,30 @@ class Interrupted(Exception):
     pass
 
 
+@contextlib.contextmanager
+def interrupting(plugin: Plugin, handler: Callable[[int, object], None]) -> Iterator[ctypes.CDLL]:
+    """The fake plug-in's INTERRUPTS sends SIGINT during its 3,000th call
+    from now on, which `handler` takes meanwhile."""
+    fake_library = ctypes.CDLL(str(plugin.path))
+    fake_library.FakeInterruptAt(3000)
+    previous = signal.signal(signal.SIGINT, handler)
+    try:
+        yield fake_library
+    finally:
+        signal.signal(signal.SIGINT, previous)
+
+
 @pytest.mark.parametrize("workers", [1, 4])
 def test_an_interrupt_stops_a_long_column_between_chunks(
     fake: tuple[Plugin, Callable[[], int]], workers: int
 ) -> None:
     plugin, outstanding = fake
-    fake_library = ctypes.CDLL(str(plugin.path))
-    fake_library.FakeInterruptAt(3000)  # SIGINT during its 3,000th call
 
     def interrupt(signal_number: int, frame: object) -> None:
         raise Interrupted
 
-    previous = signal.signal(signal.SIGINT, interrupt)
-    try:
-        with pytest.raises(Interrupted):
-            plugin.format_column("INTERRUPTS", ["a"] * 1_000_000, workers=workers)
-    finally:
-        signal.signal(signal.SIGINT, previous)
+    with interrupting(plugin, interrupt) as fake_library, pytest.raises(Interrupted):
+        plugin.format_column("INTERRUPTS", ["a"] * 1_000_000, workers=workers)
     assert 3000 <= fake_library.FakeInterruptingCalls() < 100_000
     assert outstanding() == 0
 
@@ -303,8 +311,6 @@ def test_a_column_changed_while_it_converts_stops_with_an_error(
     fake: tuple[Plugin, Callable[[], int]], workers: int
 ) -> None:
     plugin, outstanding = fake
-    fake_library = ctypes.CDLL(str(plugin.path))
-    fake_library.FakeInterruptAt(3000)
     values = [f"a{i}" for i in range(1_000_000)]
     filler: list[int] = []
 
@@ -315,12 +321,8 @@ def test_a_column_changed_while_it_converts_stops_with_an_error(
         values[:] = ["b"] * 10
         filler.extend((1 << 239) + i for i in range(1_000_000))
 
-    previous = signal.signal(signal.SIGINT, change)
-    try:
-        with pytest.raises(RuntimeError, match="changed size"):
-            plugin.format_column("INTERRUPTS", values, workers=workers)
-    finally:
-        signal.signal(signal.SIGINT, previous)
+    with interrupting(plugin, change), pytest.raises(RuntimeError, match="changed size"):
+        plugin.format_column("INTERRUPTS", values, workers=workers)
     assert outstanding() == 0
 
 
