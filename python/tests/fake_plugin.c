@@ -43,8 +43,8 @@ int32_t FakeOutstanding(void) {
   return outstanding;
 }
 
-static const char* const identifiers[] = {"FAILS",       "INTERRUPTS", "NO_TEXT",
-                                          "UNDECODABLE", "UNLISTED",   "\x81"};
+static const char* const identifiers[] = {"FAILS",       "FAILS_WITH_TEXT", "INTERRUPTS", "NO_TEXT",
+                                          "UNDECODABLE", "UNLISTED",        "\x81"};
 #define IDENTIFIER_COUNT ((int32_t)(sizeof identifiers / sizeof identifiers[0]))
 
 int32_t GetNbFunction(void) {
@@ -82,6 +82,11 @@ int32_t FunctionCall(const char* id, const char* input, char** output, int32_t* 
     return 0;
   }
   if (strcmp(id, "FAILS") == 0) {
+    *errorCode = -1;
+    return 2;
+  }
+  if (strcmp(id, "FAILS_WITH_TEXT") == 0) {
+    *output = hand_out("x");
     *errorCode = -1;
     return 2;
   }

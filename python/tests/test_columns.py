@@ -140,6 +140,14 @@ def test_fake_plugin_failures_release_every_output(fake: tuple[Plugin, Callable[
     assert failed.value.position == 0
     with pytest.raises(FormattingError):
         plugin.format_column("NO_TEXT", ["0A0B"])
+    # A failure that hands out a text all the same gets it back, in either loop.
+    conversions: list[Callable[[str, list[str]], object]] = [
+        plugin.format_column,
+        lambda function_id, values: list(plugin.format_many(function_id, values)),
+    ]
+    for convert in conversions:
+        with pytest.raises(CallFailed):
+            convert("FAILS_WITH_TEXT", ["0A0B"])
     assert outstanding() == 0
 
 
